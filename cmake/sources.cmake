@@ -1,0 +1,20 @@
+# Sources are found by folder and chosen by platform suffix, so that adding a file needs no edit here:
+#   *_win32.cpp  only on Windows        *_posix.cpp  everywhere but Windows
+#   *_x11.cpp    only on Linux (X11)    *_nowin.cpp  everywhere but Windows (same as _posix, for
+#                                                    "not Windows" fallbacks that are not POSIX code)
+function(quenderlin_collect_sources out)
+  set(result)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+    list(APPEND result ${found})
+  endforeach()
+  if(WIN32)
+    list(FILTER result EXCLUDE REGEX "_(posix|x11|nowin)\\.cpp$")
+  else()
+    list(FILTER result EXCLUDE REGEX "_win32\\.cpp$")
+    if(APPLE)
+      list(FILTER result EXCLUDE REGEX "_x11\\.cpp$")
+    endif()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()

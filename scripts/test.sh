@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds everything and runs every test with CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+scripts/build.sh -DQUENDERLIN_TESTS=ON
+ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"

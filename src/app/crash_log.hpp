@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+namespace quenderlin::app {
+
+// Opens crash.log in config_dir for appending (line-buffered), writes the start record and
+// installs the fatal fault handler and the unhandled-error hooks. Gives nullptr when any step
+// failed; never throws. The file stays open for the life of the process.
+std::FILE* enable_crash_log(const std::filesystem::path& config_dir);
+
+// Writes the "--- unhandled" record for the error to the open crash log, if there is one.
+void write_unhandled(std::exception_ptr error) noexcept;
+
+// Windows: per-monitor DPI awareness and the application identity. Elsewhere: nothing.
+void set_dpi_awareness() noexcept;
+void set_app_user_model_id() noexcept;
+
+}  // namespace quenderlin::app

@@ -1,0 +1,141 @@
+// The composition root: makes the process-wide state, runs start-up in its fixed order and ends
+// the process. Everything it calls lives in the modules under src/.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/cli.hpp"
+#include "app/console_text.hpp"
+#include "app/crash_log.hpp"
+#include "app/headless_desktop.hpp"
+#include "app/modes.hpp"
+#include "app/paths.hpp"
+#include "app/platform.hpp"
+#include "app/shutdown.hpp"
+#include "app/version.hpp"
+#include "input/make_injector.hpp"
+#include "security/pairing.hpp"
+#include "security/secret_store.hpp"
+#include "system/autostart.hpp"
+
+#ifdef QUENDERLIN_HAS_DESKTOP
+#include "ui/qt_desktop.hpp"
+#endif
+
+namespace {
+
+using namespace quenderlin;
+
+struct ProcessState {
+  app::ProcessInfo info;
+  security::Pairing pairing;
+  security::NonceGuard nonces;
+  net::RequestPairGate request_pair_gate;
+  app::Shutdown shutdown;
+  std::FILE* crash_log_handle = nullptr;
+};
+
+void print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int serve_autostart(const app::CommandLine& cmd) {
+  if (*cmd.autostart == "status") {
+    print(app::autostart_status_line(sys::autostart_enabled()));
+  } else {
+    const bool enable = *cmd.autostart == "on";
+    print(app::autostart_change_line(*cmd.autostart, sys::autostart_set(enable, cmd.port)));
+  }
+  return 0;
+}
+
+int serve_pair(ProcessState& state) {
+  const std::string code = state.pairing.open(security::PAIR_TTL_CONSOLE);
+  print(app::pairing_note(code, static_cast<int>(security::PAIR_TTL_CONSOLE) / 60));
+  return 0;
+}
+
+int refuse_unusable_secret(const ProcessState& state) {
+  std::cerr << "  [secret] " << (state.info.config_dir / "config.json").string()
+            << " does not hold a usable secret; move it away or start once with --reset"
+               " (every phone must then pair again)\n";
+  return 1;
+}
+
+// The long-running modes, with the desktop that this build and this session allow.
+int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std::string& secret, int argc,
+                     char** argv) {
+  if (cmd.console) state.shutdown.set_action({}), app::on_interrupt([&state] { state.shutdown.trigger(); });
+  std::shared_ptr<input::Clipboard> clipboard;
+  std::unique_ptr<app::Desktop> desktop;
+  app::EventLoop* gui_loop = nullptr;
+#ifdef QUENDERLIN_HAS_DESKTOP
+  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing);
+  if (gui) {
+    clipboard = gui->clipboard;
+    desktop = std::move(gui->desktop);
+    gui_loop = gui->loop.get();
+  }
+#else
+  (void)argc, (void)argv;
+#endif
+  if (!desktop) desktop = std::make_unique<app::HeadlessDesktop>(state.pairing, state.info.config_dir);
+  auto injector = input::make_injector(clipboard);
+  app::Runtime rt{cmd,      state.info, state.pairing, state.nonces, state.request_pair_gate, *injector,
+                  *desktop, gui_loop,   state.shutdown};
+  const int status = cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
+#ifdef QUENDERLIN_HAS_DESKTOP
+  gui.release();  // the toolkit's objects stay alive until the process ends
+#endif
+  desktop.release();
+  injector.release();
+  return status;
+}
+
+int run(ProcessState& state, int argc, char** argv) {
+  state.info.config_dir = app::config_dir();
+  state.crash_log_handle = app::enable_crash_log(state.info.config_dir);
+  app::switch_stdout_to_utf8();
+  app::set_dpi_awareness();
+  app::set_app_user_model_id();
+
+  const auto parsed = app::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  if (!parsed.options) {
+    std::fputs(parsed.out.c_str(), stdout);
+    std::fputs(parsed.err.c_str(), stderr);
+    return parsed.exit_status;
+  }
+  const app::CommandLine& cmd = *parsed.options;
+  if (cmd.version) return print(std::string(APP_VERSION) + "\n"), 0;
+  if (cmd.autostart) return serve_autostart(cmd);
+
+  const std::string secret = security::load_or_create_secret(cmd.reset, state.info.config_dir);
+  if (cmd.pair) return serve_pair(state);
+  if (!security::is_hex_text(secret)) return refuse_unusable_secret(state);
+  return run_long_running(state, cmd, secret, argc, argv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static ProcessState state;  // never destroyed: the process ends through end_process
+  state.info.hostname = app::read_hostname();
+  int status = 1;
+  try {
+    status = run(state, argc, argv);
+  } catch (...) {
+    app::write_unhandled(std::current_exception());
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      std::cerr << "quenderlin: " << e.what() << "\n";
+    } catch (...) {
+    }
+    status = 1;
+  }
+  app::end_process(status);
+}

@@ -1,0 +1,79 @@
+#include "app/modes.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/console_text.hpp"
+#include "app/threads.hpp"
+#include "net/discovery.hpp"
+#include "net/http_server.hpp"
+#include "security/transport.hpp"
+
+namespace quenderlin::app {
+namespace {
+
+std::shared_ptr<const net::ServerContext> make_context(Runtime& rt, const std::string& secret) {
+  return std::make_shared<const net::ServerContext>(net::ServerContext{
+      secret, security::derive_transport_key(secret), rt.info.hostname, rt.pairing, rt.nonces, rt.injector,
+      rt.desktop, rt.request_pair_gate});
+}
+
+// Binds the control server and records the bound port (steps 1 to 3 of start_background).
+// Shared with the threads that run or stop it, so it outlives them all.
+std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(Runtime& rt, const std::string& secret) {
+  std::shared_ptr<net::ExclusiveHTTPServer> server = net::bind_server(rt.options.port, make_context(rt, secret));
+  rt.info.server_port = server->port();
+  return server;
+}
+
+void start_discovery(const Runtime& rt) {
+  start_detached([port = rt.info.server_port, hostname = rt.info.hostname] {
+    net::run_discovery_server(port, hostname);
+  });
+}
+
+void print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void sleep_forever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(3600));
+}
+
+}  // namespace
+
+int run_console_mode(Runtime& rt, const std::string& secret) {
+  auto server = bind_control_server(rt, secret);
+  if (server->port() != rt.options.port) print(busy_port_line(static_cast<int>(rt.options.port), server->port()));
+  start_discovery(rt);
+  const std::string code = rt.pairing.open(security::PAIR_TTL_CONSOLE);
+  const int minutes = static_cast<int>(security::PAIR_TTL_CONSOLE) / 60;
+  print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
+
+  if (rt.gui_loop != nullptr) {
+    // The GUI toolkit owns the main thread; the accept loop moves to a background thread.
+    rt.shutdown.set_action([loop = rt.gui_loop] { loop->quit(); });
+    start_detached([server] { server->serve_forever(); });
+    rt.gui_loop->run();
+  } else {
+    rt.shutdown.set_action([server] { server->stop(); });
+    server->serve_forever();
+  }
+  server->stop();
+  return 0;
+}
+
+int run_tray_mode(Runtime& rt, const std::string& secret) {
+  auto server = bind_control_server(rt, secret);
+  start_discovery(rt);
+  start_detached([server] { server->serve_forever(); });
+  if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;
+  // No tray: keep serving. With a GUI toolkit its loop keeps the clipboard and window working.
+  if (rt.gui_loop != nullptr) rt.gui_loop->run();
+  sleep_forever();
+}
+
+}  // namespace quenderlin::app

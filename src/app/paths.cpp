@@ -1,0 +1,7 @@
+#include "app/paths.hpp"
+
+namespace quenderlin::app {
+
+std::filesystem::path config_dir() { return home_dir() / ".quenderlin"; }
+
+}  // namespace quenderlin::app

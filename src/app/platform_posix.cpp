@@ -1,0 +1,34 @@
+#include <pthread.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <thread>
+
+#include "app/platform.hpp"
+#include "app/threads.hpp"
+
+namespace quenderlin::app {
+
+std::string read_hostname() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "localhost";
+  return name;
+}
+
+void switch_stdout_to_utf8() noexcept {}
+
+void on_interrupt(std::function<void()> handler) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  start_detached([set, handler = std::move(handler)] {
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    handler();
+  });
+}
+
+}  // namespace quenderlin::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace quenderlin::input {
+
+// What the command and status routes need of the input layer. The real one types into the
+// focused window; tests use a recording fake. Callers hold type_lock around type_text and
+// send_key, so that two requests never type at once.
+class Injector {
+ public:
+  virtual ~Injector() = default;
+
+  // Types the phrase into the focused window. Throws when even the last resort failed.
+  virtual void type_text(const std::string& text) = 0;
+
+  // Presses the named key (any case); false when the name is not in the table.
+  virtual bool send_key(const std::string& name) = 0;
+
+  // The focused window's title; empty where the platform does not tell it.
+  virtual std::string active_window_title() = 0;
+
+  std::mutex type_lock;
+};
+
+}  // namespace quenderlin::input

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "net/http_types.hpp"
+
+namespace quenderlin::net {
+
+inline constexpr const char* SERVER_SOFTWARE = "Quenderlin/1.3.0";
+
+// "Sun, 06 Nov 1994 08:49:37 GMT"
+std::string http_date(std::time_t when);
+
+// The whole answer as it goes on the wire: an HTTP/1.0 status line with the standard reason
+// phrase, Server, Date, Content-Type, X-Sig on signed answers, the empty line and the body.
+// No Content-Length: the connection closes after the body.
+std::string format_answer(const Answer& answer, std::time_t now);
+
+}  // namespace quenderlin::net

@@ -1,0 +1,46 @@
+#include "net/http_server.hpp"
+
+#include "app/threads.hpp"
+#include "net/handler.hpp"
+
+namespace quenderlin::net {
+
+ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx)
+    : listener_(port), ctx_(std::move(ctx)) {}
+
+void ExclusiveHTTPServer::serve_forever() {
+  {
+    std::lock_guard guard(state_lock_);
+    if (stopping_) return;
+    loop_running_ = true;
+  }
+  while (!stopping_) {
+    bool woken = false;
+    Connection conn = listener_.accept(woken);
+    if (woken || stopping_) break;
+    if (!conn.is_open()) continue;
+    std::thread([conn = std::move(conn), ctx = ctx_]() mutable { handle_connection(std::move(conn), *ctx); })
+        .detach();
+  }
+  std::lock_guard guard(state_lock_);
+  loop_running_ = false;
+  loop_ended_.notify_all();
+}
+
+void ExclusiveHTTPServer::stop() {
+  std::unique_lock guard(state_lock_);
+  stopping_ = true;
+  listener_.wake();
+  loop_ended_.wait(guard, [this] { return !loop_running_; });
+}
+
+std::unique_ptr<ExclusiveHTTPServer> bind_server(long long preferred_port, std::shared_ptr<const ServerContext> ctx) {
+  try {
+    if (preferred_port < 0 || preferred_port > 65535) throw BindError("not a TCP port");
+    return std::make_unique<ExclusiveHTTPServer>(static_cast<int>(preferred_port), ctx);
+  } catch (const BindError&) {
+    return std::make_unique<ExclusiveHTTPServer>(0, ctx);
+  }
+}
+
+}  // namespace quenderlin::net

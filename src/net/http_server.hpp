@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "net/server_context.hpp"
+#include "net/socket.hpp"
+
+namespace quenderlin::net {
+
+inline constexpr int PORT = 8765;
+
+// The control server: HTTP/1.0 on every IPv4 interface, one detached thread per connection,
+// bound without address reuse so that a port held by another program is never shared.
+class ExclusiveHTTPServer {
+ public:
+  // Binds at once; throws BindError when the port cannot be bound.
+  ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx);
+
+  int port() const { return listener_.port(); }
+
+  // The accept loop: runs until stop() is called.
+  void serve_forever();
+
+  // Ends the accept loop and returns once it has ended (at once when it is not running).
+  // Connections in progress are not waited for.
+  void stop();
+
+ private:
+  Listener listener_;
+  std::shared_ptr<const ServerContext> ctx_;
+  std::atomic<bool> stopping_{false};
+  std::mutex state_lock_;
+  std::condition_variable loop_ended_;
+  bool loop_running_ = false;
+};
+
+// Binds on preferred_port, or on a port that the system chooses when that fails for any reason.
+// Throws BindError when the second bind fails too.
+std::unique_ptr<ExclusiveHTTPServer> bind_server(long long preferred_port, std::shared_ptr<const ServerContext> ctx);
+
+}  // namespace quenderlin::net

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quenderlin::net {
+
+// Starts the socket library where the platform needs it (Winsock); safe to call repeatedly.
+void init_sockets();
+
+class BindError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A connected TCP socket, closed when destroyed.
+class Connection {
+ public:
+  Connection() = default;
+  explicit Connection(std::intptr_t handle) : handle_(handle) {}
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  // Every later read or write that waits longer than this fails.
+  void set_timeout_seconds(int seconds);
+
+  // Bytes read (0 at the end of the stream), or -1 on an error or a time-out.
+  long read_some(char* buffer, std::size_t size);
+
+  // False when the peer is gone or a write timed out.
+  bool write_all(std::string_view data);
+
+  void close();
+  bool is_open() const { return handle_ >= 0; }
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// A listening TCP socket on the IPv4 wildcard address, bound without address reuse.
+class Listener {
+ public:
+  // Throws BindError when the port cannot be bound (in use, not permitted, out of range).
+  explicit Listener(int port);
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener();
+
+  int port() const { return port_; }
+
+  // Waits for the next connection; returns an empty Connection when woken by wake().
+  Connection accept(bool& woken);
+
+  // Makes a pending or later accept() return woken; callable from any thread.
+  void wake();
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::intptr_t wake_read_ = -1;
+  std::intptr_t wake_write_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace quenderlin::net

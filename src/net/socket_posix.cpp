@@ -1,0 +1,122 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "net/socket.hpp"
+
+namespace quenderlin::net {
+
+void init_sockets() {}
+
+Connection::Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::set_timeout_seconds(int seconds) {
+  const timeval tv{seconds, 0};
+  const int fd = static_cast<int>(handle_);
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+long Connection::read_some(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::recv(static_cast<int>(handle_), buffer, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool Connection::write_all(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(static_cast<int>(handle_), data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void Connection::close() {
+  if (handle_ >= 0) {
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+  }
+}
+
+Listener::Listener(int port) {
+  if (port < 0 || port > 65535) throw BindError("port out of range");
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw BindError(std::strerror(errno));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const std::string why = std::strerror(errno);
+    ::close(fd);
+    throw BindError(why);
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ::close(fd);
+    throw BindError(std::strerror(errno));
+  }
+  handle_ = fd;
+  wake_read_ = pipe_fds[0];
+  wake_write_ = pipe_fds[1];
+}
+
+Listener::~Listener() {
+  ::close(static_cast<int>(handle_));
+  ::close(static_cast<int>(wake_read_));
+  ::close(static_cast<int>(wake_write_));
+}
+
+Connection Listener::accept(bool& woken) {
+  woken = false;
+  pollfd fds[2] = {{static_cast<int>(handle_), POLLIN, 0}, {static_cast<int>(wake_read_), POLLIN, 0}};
+  for (;;) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return Connection{};
+    }
+    if (fds[1].revents != 0) {
+      woken = true;
+      return Connection{};
+    }
+    const int client = ::accept4(static_cast<int>(handle_), nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) return Connection{client};
+    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+    // Out of descriptors or memory: give the system a moment instead of spinning.
+    ::poll(nullptr, 0, 50);
+    return Connection{};
+  }
+}
+
+void Listener::wake() {
+  const char byte = 1;
+  [[maybe_unused]] const auto n = ::write(static_cast<int>(wake_write_), &byte, 1);
+}
+
+}  // namespace quenderlin::net

@@ -1,0 +1,53 @@
+#include "security/pairing.hpp"
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+
+#include "security/random.hpp"
+
+namespace quenderlin::security {
+namespace {
+
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+Pairing::Pairing(SecondsClock clock) : clock_(std::move(clock)) {}
+
+std::string Pairing::open(double ttl) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(random_below(1000000)));
+  const std::string code = digits;
+  std::lock_guard guard(lock_);
+  code_ = code;
+  expiry_ = clock_() + ttl;
+  attempts_ = 0;
+  consumed_ = false;
+  return code;
+}
+
+std::optional<bool> Pairing::try_code(std::string_view candidate) {
+  std::lock_guard guard(lock_);
+  if (!code_ || clock_() > expiry_) return std::nullopt;
+  if (attempts_ >= PAIR_MAX_ATTEMPTS) {
+    code_.reset();
+    return std::nullopt;
+  }
+  if (equal_in_constant_time(candidate, *code_)) {
+    code_.reset();
+    consumed_ = true;
+    return true;
+  }
+  ++attempts_;
+  return false;
+}
+
+Pairing::Snapshot Pairing::snapshot() const {
+  std::lock_guard guard(lock_);
+  return Snapshot{code_, expiry_, consumed_};
+}
+
+}  // namespace quenderlin::security

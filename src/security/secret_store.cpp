@@ -1,0 +1,81 @@
+#include "security/secret_store.hpp"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "net/json_writer.hpp"
+#include "security/random.hpp"
+#include "system/atomic_file.hpp"
+
+namespace quenderlin::security {
+namespace {
+
+constexpr std::size_t SECRET_BYTES = 32;
+
+// "Given" in the store's sense: present and not null, false, 0, "", [] or {}.
+bool is_given(const net::Json& v) {
+  if (v.is_null()) return false;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v != 0;
+  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+  return true;
+}
+
+// The stored secret's text, or nothing when the file is missing or unusable.
+std::optional<std::string> read_stored_secret(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  const auto doc = net::Json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+  const auto it = doc.find("secret");
+  if (it == doc.end() || !is_given(*it)) return std::nullopt;
+  return it->is_string() ? it->get<std::string>() : net::to_json(*it);
+}
+
+}  // namespace
+
+UnusableSecretError::UnusableSecretError(const std::filesystem::path& file)
+    : std::runtime_error(file.string() + " does not hold a usable secret"), file_(file) {}
+
+bool is_hex_text(const std::string& text) {
+  const auto is_blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto is_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  std::size_t i = 0;
+  std::size_t pairs = 0;
+  while (i < text.size()) {
+    if (is_blank(text[i])) {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= text.size() || !is_digit(text[i]) || !is_digit(text[i + 1])) return false;
+    i += 2;
+    ++pairs;
+  }
+  return pairs > 0;
+}
+
+void write_secret_file(const std::filesystem::path& file, const std::string& secret) {
+  sys::write_file_atomically(file, net::to_json(net::Json{{"secret", secret}}));
+}
+
+std::string load_or_create_secret(bool reset, const std::filesystem::path& config_dir) {
+  std::filesystem::create_directories(config_dir);
+  const auto file = config_dir / "config.json";
+  if (!reset) {
+    if (auto stored = read_stored_secret(file)) {
+      harden_perms(file);
+      return *stored;
+    }
+  }
+  const std::string secret = to_hex(random_bytes(SECRET_BYTES));
+  write_secret_file(file, secret);
+  harden_perms(file);
+  return secret;
+}
+
+}  // namespace quenderlin::security

@@ -1,0 +1,33 @@
+#include <QApplication>
+
+#include "app/threads.hpp"
+#include "ui/qt_desktop.hpp"
+#include "ui/qt_desktop_impl.hpp"
+
+namespace quenderlin::ui {
+namespace {
+
+class QtEventLoop : public app::EventLoop {
+ public:
+  void run() override { QApplication::exec(); }
+  void quit() override {
+    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
+                                            security::Pairing& pairing) {
+  if (!display_available()) return nullptr;
+  auto* app = new QApplication(argc, argv);  // lives until the process ends
+  QApplication::setQuitOnLastWindowClosed(false);
+  (void)app;
+  auto session = std::make_unique<QtSession>();
+  session->loop = std::make_unique<QtEventLoop>();
+  session->desktop = make_qt_desktop(info, pairing);
+  session->clipboard = make_qt_clipboard();
+  return session;
+}
+
+}  // namespace quenderlin::ui

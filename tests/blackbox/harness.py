@@ -1,0 +1,162 @@
+"""What every black-box test needs: the built program started with a private HOME, a raw HTTP
+client that sends exact bytes, and clean-up. Tests run inside a private network namespace
+(netns_run.py), so the fixed ports are free and all traffic stays on loopback."""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("QUENDERLIN_BIN", os.path.join(os.path.dirname(__file__), "../../build/quenderlin"))
+SOURCE = os.environ.get("QUENDERLIN_SOURCE", os.path.join(os.path.dirname(__file__), "../.."))
+HOST = "127.0.0.1"
+# Tray mode must never reach the real web site.
+UPDATE_URL = "http://127.0.0.1:9/latest.json"
+
+
+def require_netns():
+    if os.environ.get("QUENDERLIN_IN_NETNS") != "1":
+        raise SystemExit("run through tests/blackbox/netns_run.py (a private network namespace)")
+
+
+class Program:
+    """One run of the program with its own HOME."""
+
+    def __init__(self, *args, home=None, env=None):
+        self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
+        self.own_home = home is None
+        full_env = dict(os.environ)
+        full_env["HOME"] = self.home
+        full_env["QUENDERLIN_UPDATE_URL"] = UPDATE_URL
+        full_env.pop("DISPLAY", None)
+        full_env.pop("WAYLAND_DISPLAY", None)
+        if env:
+            full_env.update(env)
+        self.proc = subprocess.Popen([BIN, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, env=full_env)
+        self.lines = []
+        self.port = None
+
+    @property
+    def config_dir(self):
+        return os.path.join(self.home, ".quenderlin")
+
+    def read_line(self, timeout=10.0):
+        """The next line of standard output, without its line break."""
+        import select
+        deadline = time.time() + timeout
+        buf = b""
+        while time.time() < deadline:
+            ready, _, _ = select.select([self.proc.stdout], [], [], max(0.0, deadline - time.time()))
+            if not ready:
+                break
+            ch = os.read(self.proc.stdout.fileno(), 1)
+            if not ch:
+                break
+            if ch == b"\n":
+                line = buf.decode("utf-8")
+                self.lines.append(line)
+                return line
+            buf += ch
+        raise AssertionError("no complete output line within %.0f s (got %r)" % (timeout, buf))
+
+    def read_lines(self, count, timeout=10.0):
+        return [self.read_line(timeout) for _ in range(count)]
+
+    def interrupt(self):
+        self.proc.send_signal(signal.SIGINT)
+        return self.proc.wait(timeout=10)
+
+    def communicate(self, timeout=20):
+        out, err = self.proc.communicate(timeout=timeout)
+        return self.proc.returncode, out.decode("utf-8"), err.decode("utf-8")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=10)
+        for stream in (self.proc.stdout, self.proc.stderr):
+            stream.close()
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+
+
+def wait_for_port(port, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            with socket.create_connection((HOST, port), timeout=1):
+                return
+        except OSError:
+            time.sleep(0.02)
+    raise AssertionError("nothing listens on port %d" % port)
+
+
+def start_console(*extra, home=None, env=None, port=8765):
+    """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
+    prog = Program("--console", *extra, home=home, env=env)
+    try:
+        lines = []
+        rules = 0
+        while rules < 2:
+            line = prog.read_line()
+            lines.append(line)
+            rules += line.startswith("==")
+        lines.append(prog.read_line())  # the empty line after the banner
+        # A port still in TIME_WAIT from an earlier test makes the program fall back to a free
+        # port (it binds without address reuse), so take the port that the banner names.
+        url = next(line for line in lines if line.startswith("  http://"))
+        prog.port = int(url.rsplit(":", 1)[1])
+        return prog, lines
+    except Exception:
+        prog.stop()
+        raise
+
+
+def raw_exchange(data, port=8765, timeout=20.0, shut_write=False):
+    """Sends exact bytes on a new connection and reads until the server closes it."""
+    with socket.create_connection((HOST, port), timeout=timeout) as s:
+        s.sendall(data)
+        if shut_write:
+            s.shutdown(socket.SHUT_WR)
+        chunks = []
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+    return b"".join(chunks)
+
+
+def parse_answer(raw):
+    """(status code, headers as a list of (name, value), body bytes) of an HTTP/1.0 answer."""
+    head, _, body = raw.partition(b"\r\n\r\n")
+    lines = head.decode("iso-8859-1").split("\r\n")
+    parts = lines[0].split(" ", 2)
+    headers = [tuple(x.strip() for x in line.split(":", 1)) for line in lines[1:]]
+    return int(parts[1]), headers, body
+
+
+class ProgramTest(unittest.TestCase):
+    """A test case that stops every program it started."""
+
+    def setUp(self):
+        require_netns()
+        self.programs = []
+
+    def tearDown(self):
+        for prog in self.programs:
+            prog.stop()
+
+    def console(self, *extra, **kw):
+        prog, banner = start_console(*extra, **kw)
+        self.programs.append(prog)
+        return prog, banner
+
+    def run_program(self, *args, **kw):
+        prog = Program(*args, **kw)
+        self.programs.append(prog)
+        return prog.communicate()
