@@ -16,6 +16,7 @@ test_pkgs=(
   iproute2 util-linux procps
   xvfb x11-xkb-utils x11-utils xdotool xclip zbar-tools
   imagemagick
+  g++-mingw-w64-x86-64
 )
 
 pkgs=("${build_pkgs[@]}")

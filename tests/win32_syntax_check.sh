@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Compiles every Windows-only source with the MinGW-w64 cross compiler (syntax and types only),
+# so that Windows code that this machine cannot run still has to build.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../src" && pwd)
+cxx=x86_64-w64-mingw32-g++-posix
+command -v "$cxx" >/dev/null || cxx=x86_64-w64-mingw32-g++
+shopt -s nullglob
+files=("$src"/*/*_win32.cpp)
+[ ${#files[@]} -gt 0 ] || { echo "no Windows sources"; exit 0; }
+# Header-only libraries that the Windows build shares with this one, without the host's C headers.
+inc=$(mktemp -d)
+trap 'rm -rf "$inc"' EXIT
+ln -s /usr/include/nlohmann "$inc/nlohmann"
+ln -s /usr/include/boost "$inc/boost"
+status=0
+for f in "${files[@]}"; do
+  if ! "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 \
+      -I"$src" -isystem "$inc" "$f"; then
+    echo "FAILED: ${f#$src/}"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "${#files[@]} Windows sources compile"
+exit $status
