@@ -5,3 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh -DQUENDERLIN_TESTS=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+# The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
+scripts/test-sanitizers.sh
