@@ -6,7 +6,7 @@ import shutil
 import sys
 import unittest
 
-from harness import require_netns
+from harness import ProgramTest, require_netns
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from x11_session import INJECT_TOOL, Receiver, Xvfb, inject, stop, wait_for  # noqa: E402
@@ -82,6 +82,24 @@ class TypingX11(unittest.TestCase):
         self.assertEqual(receiver.wait_for_text("mit Bild"), "mit Bild")
         wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
         self.assertEqual(self.xvfb.clipboard("image/png"), png)
+
+
+class ConsoleDisplayNote(ProgramTest):
+    NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
+
+    def test_console_without_display_says_so_once(self):
+        prog, _ = self.console()
+        self.assertEqual(prog.read_line(), self.NOTE)
+        self.assertEqual(prog.interrupt(), 0)
+        self.assertEqual(prog.proc.stdout.read().decode(), "")
+
+    @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+    def test_console_with_display_says_nothing(self):
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        self.assertEqual(prog.interrupt(), 0)
+        self.assertEqual(prog.proc.stdout.read().decode(), "")
 
 
 if __name__ == "__main__":
