@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "net/json_writer.hpp"
 
 namespace quenderlin::net {
@@ -9,7 +11,9 @@ inline bool is_given(const Json* value) {
   if (value == nullptr || value->is_null()) return false;
   if (value->is_boolean()) return value->get<bool>();
   if (value->is_number()) return *value != 0;
-  if (value->is_string() || value->is_array() || value->is_object()) return !value->empty();
+  // Json::empty() is false for every string, so the text is asked directly.
+  if (value->is_string()) return !value->get_ref<const std::string&>().empty();
+  if (value->is_array() || value->is_object()) return !value->empty();
   return true;
 }
 

@@ -170,8 +170,6 @@ class Commands(SignedBase):
             ({"text": "hello world"}, 200, ok),
             ({"text": "caf\u00e9 \u2713 \U0001F600\nline"}, 200, ok),
             ({"key": "", "text": "hi"}, 200, ok),
-            ({"key": "enter"}, 200, {"status": "ok", "key": "enter"}),
-            ({"key": "Enter", "text": "typed?"}, 200, {"status": "ok", "key": "Enter"}),
             ({"key": "nope"}, 400, {"status": "error", "key": "nope"}),
             ({"key": " enter"}, 400, {"status": "error", "key": " enter"}),
             ({"key": "\u00c9nter \u2713"}, 400, {"status": "error", "key": "\u00c9nter \u2713"}),
@@ -179,12 +177,20 @@ class Commands(SignedBase):
             ("{\"text\": \"x\"", 400, {"error": "bad json"}),
             ("   ", 400, {"error": "bad json"}),
         ]
-        for name in ["backspace", "TAB", "Escape", "delete", "up", "DOWN", "left", "right", "home", "eNd"]:
-            cases.append(({"key": name}, 200, {"status": "ok", "key": name}))
         for plaintext, status, obj in cases:
             with self.subTest(plaintext=plaintext):
                 self.assert_signed(self.phone.signed("POST", "/", plaintext), status, obj)
         self.assert_signed(self.phone.type_text("via /type"), 200, ok)
+
+    def test_named_keys(self):
+        # Every name of the table, in any case, is pressed and echoed as sent; a key wins over text.
+        cases = [({"key": "Enter", "text": "not typed"}, "Enter")]
+        for name in ["enter", "backspace", "TAB", "Escape", "delete", "up", "DOWN", "left", "right",
+                     "home", "eNd"]:
+            cases.append(({"key": name}, name))
+        for plaintext, name in cases:
+            with self.subTest(plaintext=plaintext):
+                self.assert_signed(self.phone.signed("POST", "/", plaintext), 200, {"status": "ok", "key": name})
         self.assert_signed(self.phone.key("enter", target="/key?x=1"), 200, {"status": "ok", "key": "enter"})
 
     def test_no_answer_for_non_objects_and_wrong_types(self):
@@ -205,7 +211,7 @@ class Commands(SignedBase):
         self.assert_signed(self.phone.signed("POST", "/", body=wrapped), 200, ok)
         self.assert_signed(self.phone.signed("POST", "/", body=spaced), 200, ok)
         # Decoding ends where the padding completes a group: what follows is ignored.
-        padded = qp.encrypt(self.key, '{"text": "xy"}')
+        padded = qp.encrypt(self.key, '{"text": "x"}')  # 41 bytes: one "="
         self.assertTrue(padded.endswith("="))
         self.assert_signed(self.phone.signed("POST", "/", body=padded + "AAAA"), 200, ok)
 
