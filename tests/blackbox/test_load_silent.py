@@ -1,6 +1,8 @@
 """A thousand connections opened and left silent while a phone keeps working: the phone is still
 answered, the silent ones are closed after the 15-second time-out, and every thread and descriptor
 they took is given back."""
+import contextlib
+import resource
 import select
 import socket
 import time
@@ -11,11 +13,30 @@ import stress_harness as sh
 
 SILENT = 1000
 SOCKET_TIMEOUT_S = 15
+# A soft descriptor limit below the burst, as the 1024 that many desktops start programs with is
+# below a bigger one: the server must still take every connection (it raises its soft limit).
+LOW_SOFT_LIMIT = 512
+
+
+@contextlib.contextmanager
+def low_descriptor_limit():
+    """Programs started inside get a low soft limit (the hard limit unchanged)."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (LOW_SOFT_LIMIT, hard))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+
 
 
 class SilentConnections(ProgramTest):
     def test_thousand_silent_connections(self):
-        prog, _ = self.console()
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        if hard != resource.RLIM_INFINITY and hard < SILENT + 100:
+            self.skipTest("the hard descriptor limit %d leaves no room for %d connections" % (hard, SILENT))
+        with low_descriptor_limit():
+            prog, _ = self.console()
         pid = prog.proc.pid
         phone = phone_for(prog)
         idle_threads, idle_fds = sh.idle_counts(prog, phone)
