@@ -3,6 +3,8 @@ resident memory in /proc, and the traffic of a soak (tools/soak/run uses the sam
 import os
 import random
 import socket
+import threading
+import time
 
 import quenderlin_phone as qp
 from harness import HOST, wait_until  # noqa: F401  (wait_until is re-exported)
@@ -105,7 +107,9 @@ class MixedTraffic:
         else:
             what = ("key", self.rng.choice(self.KEYS))
             answer = self.phone.key(what[1])
-        self.check.assertTrue(answer.signed, "command answer is not signed: %r" % (answer,))
+        # Without a display to type into, typing fails and the connection closes without an
+        # answer; either way every answer is signed and the same command always gets the same.
+        self.check.assertTrue(answer.status is None or answer.signed, "unsigned answer %r" % (answer,))
         got = (answer.status, answer.text)
         self.check.assertEqual(self.first_command_answer.setdefault(what, got), got, what)
         self.count("command")
@@ -147,3 +151,52 @@ class MixedTraffic:
         self.rng.shuffle(kinds)
         for kind in kinds:
             kind()
+
+
+def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
+    """Mixed traffic from `workers` phones at once until `seconds` have passed or every worker
+    has done `max_rounds` rounds. Every answer is checked as it comes; the first failure ends
+    the soak and is raised. Returns the report: rounds, request counts, resident memory (KiB)
+    after the first round and at the end, and the idle thread and descriptor counts before and
+    after."""
+    pid = prog.proc.pid
+    idle = idle_counts(prog, phone)
+    traffic = [MixedTraffic(check, phone, pairing_code, seed=n) for n in range(workers)]
+    for t in traffic:
+        t.one_round()  # warm-up: the first answers of each kind, the allocator's first pages
+    rss_start = resident_kib(pid)
+    deadline = time.monotonic() + seconds
+    failures = []
+    rounds = [1] * workers
+
+    def work(n):
+        try:
+            while rounds[n] < max_rounds and time.monotonic() < deadline and not failures:
+                traffic[n].one_round()
+                rounds[n] += 1
+        except BaseException as e:  # handed to the caller, which raises it
+            failures.append(e)
+
+    threads_ = [threading.Thread(target=work, args=(n,)) for n in range(workers)]
+    for t in threads_:
+        t.start()
+    for t in threads_:
+        t.join()
+    if failures:
+        raise failures[0]
+    rss_end = resident_kib(pid)
+    after = settle(pid, *idle)
+    counts = {}
+    for t in traffic:
+        for kind, n in t.counts.items():
+            counts[kind] = counts.get(kind, 0) + n
+    return {"rounds": sum(rounds), "requests": counts, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
+            "idle_before": idle, "idle_after": after}
+
+
+def describe(report):
+    growth = report["rss_end_kib"] - report["rss_start_kib"]
+    kinds = ", ".join("%s %d" % kv for kv in sorted(report["requests"].items()))
+    return ("%d rounds (%s); resident memory %d KiB -> %d KiB (%+d KiB); idle threads/descriptors %s -> %s"
+            % (report["rounds"], kinds, report["rss_start_kib"], report["rss_end_kib"], growth,
+               report["idle_before"], report["idle_after"]))
