@@ -29,14 +29,18 @@ std::optional<std::string> read_stored_secret(const std::filesystem::path& file)
   if (!in) return std::nullopt;
   std::ostringstream buf;
   buf << in.rdbuf();
-  const auto doc = net::Json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+  return secret_from_text(buf.str());
+}
+
+}  // namespace
+
+std::optional<std::string> secret_from_text(const std::string& text) {
+  const auto doc = net::Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   const auto it = doc.find("secret");
   if (it == doc.end() || !is_given(*it)) return std::nullopt;
   return it->is_string() ? it->get<std::string>() : net::to_json(*it);
 }
-
-}  // namespace
 
 UnusableSecretError::UnusableSecretError(const std::filesystem::path& file)
     : std::runtime_error(file.string() + " does not hold a usable secret"), file_(file) {}

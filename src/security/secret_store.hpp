@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,10 @@ class UnusableSecretError : public std::runtime_error {
 // the file is missing or unusable, or when reset is set. Throws std::system_error when the
 // directory cannot be made or the file cannot be written.
 std::string load_or_create_secret(bool reset, const std::filesystem::path& config_dir);
+
+// The secret that the text of a config.json holds, or nothing when it holds none: not a JSON
+// object, or no given "secret" member. A member that is not a string is taken in its JSON form.
+std::optional<std::string> secret_from_text(const std::string& text);
 
 // Sets the file's mode to 0600 on POSIX; does nothing on Windows. Never fails.
 void harden_perms(const std::filesystem::path& path);
