@@ -153,6 +153,26 @@ class Status(SignedBase):
         self.assertEqual(self.phone.signed("GET", "/", nonce=nonce).status, 200)
 
 
+    def test_header_names_and_repeats(self):
+        ts, nonce = str(qp.now_ms()), qp.new_nonce()
+        sig = qp.sign(self.phone.secret, qp.request_signing_string("GET", "/", ts, nonce, ""))
+        # Names in any case; of a repeated header the first occurrence counts.
+        headers = [("x-ts", ts), ("X-NONCE", nonce), ("x-Sig", sig),
+                   ("X-Ts", "1"), ("X-Nonce", "other"), ("X-Sig", "0" * 64)]
+        answer = qp.parse_http(qp.http_exchange("127.0.0.1", self.prog.port,
+                                                qp.build_request("GET", "/", headers)))
+        self.assertEqual(answer.status, 200)
+        got = answer.header("X-Sig")
+        self.assertEqual(got, qp.sign(self.phone.secret,
+                                      qp.response_signing_string(ts, nonce, answer.body.decode())))
+        nonce = qp.new_nonce()
+        headers = [("X-Ts", "1"), ("X-Ts", ts), ("X-Nonce", nonce),
+                   ("X-Sig", qp.sign(self.phone.secret, qp.request_signing_string("GET", "/", ts, nonce, "")))]
+        answer = qp.parse_http(qp.http_exchange("127.0.0.1", self.prog.port,
+                                                qp.build_request("GET", "/", headers)))
+        self.assertEqual(answer.status, 401)
+
+
 class Commands(SignedBase):
     def test_command_answers(self):
         no_text = {"error": "no text or key"}
@@ -257,6 +277,25 @@ class Commands(SignedBase):
         # Exactly 28 bytes that authenticate hold the empty text: no text or key.
         self.assert_signed(self.phone.signed("POST", "/", body=qp.encrypt(self.key, "")), 400,
                            {"error": "no text or key"})
+
+    def test_body_signed_as_text(self):
+        # A byte that is not UTF-8 is signed as U+FFFD, and is no envelope character either.
+        body = b"\xff" + qp.encrypt(self.key, '{"text": "x"}').encode()
+        self.assert_signed(self.phone.signed("POST", "/", body=body), 400, {"error": "bad ciphertext"})
+
+    def test_no_secret_or_text_in_output_or_files(self):
+        phrase = "quiet phrase 7f3a9"
+        self.assertEqual(self.phone.type_text(phrase).status, 200)
+        self.phone.key("enter")
+        self.phone.signed("POST", "/", {"key": phrase})
+        self.assertEqual(self.prog.interrupt(), 0)
+        seen = self.prog.proc.stdout.read() + self.prog.proc.stderr.read()
+        for name in os.listdir(self.prog.config_dir):
+            if name != "config.json":
+                with open(os.path.join(self.prog.config_dir, name), "rb") as f:
+                    seen += f.read()
+        for needle in [phrase, self.phone.secret, self.phone.secret.upper()]:
+            self.assertNotIn(needle.encode(), seen)
 
     def test_bad_ciphertext_burns_the_nonce(self):
         env = bytearray(base64.b64decode(qp.encrypt(self.key, '{"text": "x"}')))
