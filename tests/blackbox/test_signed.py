@@ -69,6 +69,10 @@ class Status(SignedBase):
             ("no X-Sig", dict(sig="")),
             ("X-Ts not an integer", dict(ts="12ab")),
             ("X-Ts with a fraction", dict(ts=ts + ".5")),
+            ("X-Ts beyond 64 bits", dict(ts="9" * 30)),
+            ("X-Ts far below zero", dict(ts="-" + "9" * 30)),
+            ("X-Ts a bare sign", dict(ts="-")),
+            ("X-Ts in hex", dict(ts=hex(int(ts)))),
             ("upper-case X-Sig", dict(sig=str.upper)),
             ("one digit changed", dict(sig=lambda s: s[:-1] + ("0" if s[-1] != "0" else "1"))),
             ("one digit too many", dict(sig=lambda s: s + "0")),
@@ -145,6 +149,10 @@ class Status(SignedBase):
             for t in threads:
                 t.join()
             self.assertEqual(sorted(results), [200] + [401] * 7)
+
+    def test_long_nonce(self):
+        self.assertEqual(self.phone.signed("GET", "/", nonce="n" * 8000).status, 200)
+        self.assert_unauthorized(self.phone.signed("GET", "/", nonce="n" * 8000))
 
     def test_header_texts_are_signed_as_received(self):
         # Header bytes are read one character per byte (ISO-8859-1), and the signing string is
