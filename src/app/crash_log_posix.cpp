@@ -21,12 +21,18 @@ constexpr std::array<int, 5> FATAL_SIGNALS = {SIGSEGV, SIGFPE, SIGABRT, SIGBUS, 
 
 const char* signal_name(int signal) noexcept {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGFPE: return "SIGFPE (arithmetic fault)";
-    case SIGABRT: return "SIGABRT (abort)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic fault)";
+    case SIGABRT:
+      return "SIGABRT (abort)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    default:
+      return "signal";
   }
 }
 
@@ -113,7 +119,7 @@ bool install_fatal_fault_handler() noexcept {
   void* warm_up[1];
   backtrace(warm_up, 1);
   use_alternate_stack();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

@@ -1,7 +1,5 @@
 // The crash log in child processes (death tests): what each abnormal end leaves in the file.
 // The faults below are this test binary's own; nothing like them is built into the program.
-#include "app/crash_log.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/crash_log.hpp"
 #include "app/threads.hpp"
 
 namespace quenderlin::app {
