@@ -62,7 +62,8 @@ void write_hex(int fd, std::uintptr_t value) noexcept {
 void write_fault_report(int fd, int signal, const siginfo_t* info) noexcept {
   write_text(fd, "--- fatal fault: ");
   write_text(fd, signal_name(signal));
-  if (info != nullptr && signal != SIGABRT) {
+  // A positive code means the processor faulted (not kill/raise), and si_addr names where.
+  if (info != nullptr && info->si_code > 0 && signal != SIGABRT) {
     write_text(fd, " at address ");
     write_hex(fd, reinterpret_cast<std::uintptr_t>(info->si_addr));
   }

@@ -103,10 +103,24 @@ TEST_F(CrashLogTest, AFaultOnAWorkerThreadIsReported) {
   EXPECT_EXIT(
       {
         enable_crash_log(config_);
-        std::thread([] { std::raise(SIGFPE); }).join();
+        std::thread([] {
+          volatile int* volatile nowhere = reinterpret_cast<int*>(16);
+          *nowhere = 1;
+        }).join();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_NE(log_text().find("--- fatal fault: SIGSEGV (invalid memory access) at address 0x10 ---"), std::string::npos)
+      << log_text();
+}
+
+TEST_F(CrashLogTest, ARaisedSignalIsReportedWithoutAnAddress) {
+  EXPECT_EXIT(
+      {
+        enable_crash_log(config_);
+        std::raise(SIGFPE);
       },
       ::testing::KilledBySignal(SIGFPE), "");
-  EXPECT_NE(log_text().find("--- fatal fault: SIGFPE (arithmetic fault) at address"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("--- fatal fault: SIGFPE (arithmetic fault) ---\n"), std::string::npos) << log_text();
 }
 
 TEST_F(CrashLogTest, ALogThatCannotBeOpenedGivesNothingAndWritesNothing) {
