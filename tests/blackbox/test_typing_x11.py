@@ -37,8 +37,11 @@ class TypingX11(unittest.TestCase):
             with self.subTest(layout=layout):
                 self.xvfb.layout(layout)
                 receiver = self.receiver()
+                keymap = self.xvfb.keymap()
                 inject(self.xvfb, "chars", PHRASE)
                 self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                # Every scratch keycode is back to what it was.
+                self.assertEqual(self.xvfb.keymap(), keymap)
                 receiver.close()
 
     def test_named_keys(self):
