@@ -1,4 +1,5 @@
 #include "system/atomic_file.hpp"
+#include "system/stale_temporaries.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ void sync_directory(const std::filesystem::path& dir) {
 
 // Failures name the target, not the temporary file: that is the file the caller asked for.
 void write_file_atomically(const std::filesystem::path& target, std::string_view content) {
+  remove_stale_temporaries(target);
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 from creation
   if (fd < 0) fail("cannot create", target);

@@ -1,5 +1,6 @@
 """`kill -9` at random moments during repeated --reset runs: config.json is always the old or the
-new 78-byte file, never empty or partial, and nothing readable by others is left behind."""
+new 78-byte file, never empty or partial; nothing readable by others is left behind, and what a
+killed run left is removed by a later one."""
 import os
 import random
 import re
@@ -40,6 +41,7 @@ class KilledReset(ProgramTest):
             outcomes["old" if now == old else "new"] += 1
             old = now
         outcomes["temporary"] = self.check_leftovers(home)
+        self.assert_next_write_removes_old_leftovers(home)
         print("killed --reset runs: %(old)d left the old file, %(new)d the new one, "
               "%(temporary)d a temporary file" % outcomes)
 
@@ -52,13 +54,23 @@ class KilledReset(ProgramTest):
 
     def check_leftovers(self, home):
         # A kill between creating the temporary file and renaming it may leave that file; it is
-        # private to the user like the secret file itself.
+        # private to the user like the secret file itself, and a later write removes it.
         config = os.path.join(home, ".quenderlin")
         temporary = [name for name in os.listdir(config) if name.startswith(".config.json.")]
         for name in temporary:
             self.assertEqual(stat.S_IMODE(os.stat(os.path.join(config, name)).st_mode) & 0o077, 0, name)
         self.assertEqual(stat.S_IMODE(os.stat(os.path.join(config, "config.json")).st_mode), 0o600)
         return len(temporary)
+
+    def assert_next_write_removes_old_leftovers(self, home):
+        config = os.path.join(home, ".quenderlin")
+        leftovers = [os.path.join(config, n) for n in os.listdir(config) if n.startswith(".config.json.")]
+        an_hour_ago = time.time() - 3600
+        for path in leftovers:
+            os.utime(path, (an_hour_ago, an_hour_ago))
+        status, _, _ = self.run_program("--reset", "--pair", home=home)
+        self.assertEqual(status, 0)
+        self.assertEqual([p for p in leftovers if os.path.exists(p)], [])
 
     def make_home(self):
         import shutil
