@@ -157,7 +157,7 @@ def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
     """Mixed traffic from `workers` phones at once until `seconds` have passed or every worker
     has done `max_rounds` rounds. Every answer is checked as it comes; the first failure ends
     the soak and is raised. Returns the report: rounds, request counts, resident memory (KiB)
-    after the first round and at the end, and the idle thread and descriptor counts before and
+    after the first round, at every tenth of the time and at the end, and the idle thread and descriptor counts before and
     after."""
     pid = prog.proc.pid
     idle = idle_counts(prog, phone)
@@ -177,11 +177,21 @@ def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
         except BaseException as e:  # handed to the caller, which raises it
             failures.append(e)
 
+    samples = []  # resident memory at every tenth of the soak: flat, or still growing at the end?
+    stop_sampling = threading.Event()
+
+    def sample():
+        while not stop_sampling.wait(seconds / 10.0):
+            samples.append(resident_kib(pid))
+
     threads_ = [threading.Thread(target=work, args=(n,)) for n in range(workers)]
-    for t in threads_:
+    sampler = threading.Thread(target=sample)
+    for t in threads_ + [sampler]:
         t.start()
     for t in threads_:
         t.join()
+    stop_sampling.set()
+    sampler.join()
     if failures:
         raise failures[0]
     rss_end = resident_kib(pid)
@@ -191,12 +201,14 @@ def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
         for kind, n in t.counts.items():
             counts[kind] = counts.get(kind, 0) + n
     return {"rounds": sum(rounds), "requests": counts, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
-            "idle_before": idle, "idle_after": after}
+            "rss_samples_kib": samples, "idle_before": idle, "idle_after": after}
 
 
 def describe(report):
     growth = report["rss_end_kib"] - report["rss_start_kib"]
     kinds = ", ".join("%s %d" % kv for kv in sorted(report["requests"].items()))
-    return ("%d rounds (%s); resident memory %d KiB -> %d KiB (%+d KiB); idle threads/descriptors %s -> %s"
+    return ("%d rounds (%s); resident memory %d KiB -> %d KiB (%+d KiB; along the way %s); "
+            "idle threads/descriptors %s -> %s"
             % (report["rounds"], kinds, report["rss_start_kib"], report["rss_end_kib"], growth,
-               report["idle_before"], report["idle_after"]))
+               " ".join(str(k) for k in report["rss_samples_kib"]) or "-", report["idle_before"],
+               report["idle_after"]))
