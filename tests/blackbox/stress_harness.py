@@ -157,8 +157,8 @@ def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
     """Mixed traffic from `workers` phones at once until `seconds` have passed or every worker
     has done `max_rounds` rounds. Every answer is checked as it comes; the first failure ends
     the soak and is raised. Returns the report: rounds, request counts, resident memory (KiB)
-    after the first round, at every tenth of the time and at the end, and the idle thread and descriptor counts before and
-    after."""
+    after the first round, at every tenth of the time and at the end, and the idle thread and
+    descriptor counts before and after."""
     pid = prog.proc.pid
     idle = idle_counts(prog, phone)
     traffic = [MixedTraffic(check, phone, pairing_code, seed=n) for n in range(workers)]
