@@ -20,6 +20,7 @@
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
 #include "system/autostart.hpp"
+#include "system/updater.hpp"
 
 #ifdef QUENDERLIN_HAS_DESKTOP
 #include "ui/qt_desktop.hpp"
@@ -35,6 +36,7 @@ struct ProcessState {
   security::NonceGuard nonces;
   net::RequestPairGate request_pair_gate;
   app::Shutdown shutdown;
+  sys::UpdateSlot updates;  // UPDATE_INFO: written by the update thread, read by the tray menu
   std::FILE* crash_log_handle = nullptr;
 };
 
@@ -74,7 +76,7 @@ int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std
   std::unique_ptr<app::Desktop> desktop;
   app::EventLoop* gui_loop = nullptr;
 #ifdef QUENDERLIN_HAS_DESKTOP
-  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing);
+  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing, state.updates);
   if (gui) {
     clipboard = gui->clipboard;
     desktop = std::move(gui->desktop);
