@@ -103,7 +103,7 @@ int run(ProcessState& state, int argc, char** argv) {
   app::set_dpi_awareness();
   app::set_app_user_model_id();
 
-  const auto parsed = app::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  const auto parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
   if (!parsed.options) {
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);
