@@ -1,14 +1,63 @@
+#include <mutex>
+
+#include "input/injector.hpp"
+#include "net/command_body.hpp"
 #include "net/routes.hpp"
+#include "net/verify.hpp"
+#include "security/transport.hpp"
 
 namespace quenderlin::net {
+namespace {
 
-// Until signing is in place every signed route refuses, as it does for an unsigned request.
-std::optional<Answer> status_route(const ServerContext&, const Request&) {
-  return plain_answer(401, Json{{"error", "unauthorized"}});
+// The plaintext of the body; the empty body is the empty text.
+std::optional<std::string> open_body(const ServerContext& ctx, const std::string& body) {
+  if (body.empty()) return std::string{};
+  try {
+    return security::decrypt_payload(ctx.transport_key, body);
+  } catch (const security::BadEnvelopeError&) {
+    return std::nullopt;
+  }
 }
 
-std::optional<Answer> command_route(const ServerContext&, const Request&, const std::string&) {
-  return plain_answer(401, Json{{"error", "unauthorized"}});
+bool press_key(input::Injector& injector, const std::string& key) {
+  std::lock_guard guard(injector.type_lock);
+  return injector.send_key(key);
+}
+
+void type_phrase(input::Injector& injector, const std::string& text) {
+  std::lock_guard guard(injector.type_lock);
+  injector.type_text(text);
+}
+
+}  // namespace
+
+std::optional<Answer> status_route(const ServerContext& ctx, const Request& req) {
+  const auto verified = verify(ctx, req, "");
+  if (!verified) return unauthorized();
+  const Json status{{"status", "ok"}, {"hostname", ctx.hostname}, {"active_window", ctx.injector.active_window_title()}};
+  return signed_answer(ctx, 200, status, *verified);
+}
+
+std::optional<Answer> command_route(const ServerContext& ctx, const Request& req, const std::string& body) {
+  const auto verified = verify(ctx, req, body);
+  if (!verified) return unauthorized();
+  const auto plaintext = open_body(ctx, body);
+  if (!plaintext) return signed_answer(ctx, 400, Json{{"error", "bad ciphertext"}}, *verified);
+  const Command command = parse_command(*plaintext);
+  switch (command.kind) {
+    case Command::Kind::bad_json: return signed_answer(ctx, 400, Json{{"error", "bad json"}}, *verified);
+    case Command::Kind::unanswered: return std::nullopt;
+    case Command::Kind::nothing: return signed_answer(ctx, 400, Json{{"error", "no text or key"}}, *verified);
+    case Command::Kind::key: {
+      const bool pressed = press_key(ctx.injector, command.value);
+      const Json answer{{"status", pressed ? "ok" : "error"}, {"key", command.value}};
+      return signed_answer(ctx, pressed ? 200 : 400, answer, *verified);
+    }
+    case Command::Kind::text:
+      type_phrase(ctx.injector, command.value);
+      return signed_answer(ctx, 200, Json{{"status", "ok"}}, *verified);
+  }
+  return std::nullopt;
 }
 
 }  // namespace quenderlin::net

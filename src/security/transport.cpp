@@ -2,11 +2,13 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/kdf.h>
 
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
+#include "net/utf8.hpp"
+#include "security/aead.hpp"
+#include "security/base64.hpp"
+#include "security/kdf.hpp"
 #include "security/random.hpp"
 
 namespace quenderlin::security {
@@ -60,26 +62,27 @@ std::string sign(const std::string& secret_hex, const std::string& message) {
 }
 
 std::vector<std::uint8_t> derive_transport_key(const std::string& secret_hex) {
-  const auto ikm = secret_bytes(secret_hex);
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                   EVP_PKEY_CTX_free);
-  std::vector<std::uint8_t> key(32);
-  std::size_t len = key.size();
-  const auto* salt = reinterpret_cast<const unsigned char*>(TRANSPORT_HKDF_SALT);
-  if (!ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) <= 0 ||
-      EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), salt, static_cast<int>(std::strlen(TRANSPORT_HKDF_SALT))) <= 0 ||
-      EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), ikm.data(), static_cast<int>(ikm.size())) <= 0 ||
-      EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(""), 0) <= 0 ||
-      EVP_PKEY_derive(ctx.get(), key.data(), &len) <= 0) {
-    throw std::runtime_error("HKDF failed");
-  }
-  return key;
+  return hkdf_sha256(secret_bytes(secret_hex), TRANSPORT_HKDF_SALT, "", TRANSPORT_KEY_BYTES);
 }
 
-std::string encrypt_payload(const std::vector<std::uint8_t>&, const std::string&) {
-  throw std::runtime_error("not yet available");
+std::string encrypt_payload(const std::vector<std::uint8_t>& key, const std::string& plaintext) {
+  Bytes envelope = random_bytes(GCM_NONCE_BYTES);
+  const Bytes sealed = aes_gcm_seal(key, envelope, plaintext);
+  envelope.insert(envelope.end(), sealed.begin(), sealed.end());
+  return encode_base64(envelope);
 }
 
-std::string decrypt_payload(const std::vector<std::uint8_t>&, const std::string&) { throw BadEnvelopeError(); }
+std::string decrypt_payload(const std::vector<std::uint8_t>& key, const std::string& blob) {
+  const bool ascii = std::all_of(blob.begin(), blob.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) throw BadEnvelopeError();
+  const auto bytes = decode_base64_lenient(blob);
+  if (!bytes || bytes->size() < GCM_NONCE_BYTES + GCM_TAG_BYTES) throw BadEnvelopeError();
+  const Bytes nonce(bytes->begin(), bytes->begin() + GCM_NONCE_BYTES);
+  const auto plain = aes_gcm_open(key, nonce, bytes->data() + GCM_NONCE_BYTES, bytes->size() - GCM_NONCE_BYTES);
+  if (!plain) throw BadEnvelopeError();
+  std::string text(plain->begin(), plain->end());
+  if (!net::is_valid_utf8(text)) throw BadEnvelopeError();
+  return text;
+}
 
 }  // namespace quenderlin::security

@@ -9,6 +9,7 @@ namespace quenderlin::security {
 
 // Shared with the phone application: the HKDF salt of the transport key (23 ASCII bytes).
 inline constexpr const char* TRANSPORT_HKDF_SALT = "quenderlin-transport-v1";
+inline constexpr std::size_t TRANSPORT_KEY_BYTES = 32;
 
 class BadSecretError : public std::runtime_error {
  public:

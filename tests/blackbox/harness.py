@@ -1,11 +1,14 @@
 """What every black-box test needs: the built program started with a private HOME, a raw HTTP
 client that sends exact bytes, and clean-up. Tests run inside a private network namespace
 (netns_run.py), so the fixed ports are free and all traffic stays on loopback."""
+import json
 import os
+import re
 import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -13,6 +16,9 @@ import unittest
 BIN = os.environ.get("QUENDERLIN_BIN", os.path.join(os.path.dirname(__file__), "../../build/quenderlin"))
 SOURCE = os.environ.get("QUENDERLIN_SOURCE", os.path.join(os.path.dirname(__file__), "../.."))
 HOST = "127.0.0.1"
+PHONE_DIR = os.path.join(SOURCE, "tools", "phone")
+if PHONE_DIR not in sys.path:
+    sys.path.insert(0, PHONE_DIR)
 # Tray mode must never reach the real web site.
 UPDATE_URL = "http://127.0.0.1:9/latest.json"
 
@@ -160,3 +166,59 @@ class ProgramTest(unittest.TestCase):
         prog = Program(*args, **kw)
         self.programs.append(prog)
         return prog.communicate()
+
+
+def pairing_code(banner):
+    """The six digits of the console banner's pairing-code line."""
+    for line in banner:
+        m = re.fullmatch(r"  Pairing code: (\d{6})   \(valid 10 min\)", line)
+        if m:
+            return m.group(1)
+    raise AssertionError("no pairing code in the banner %r" % (banner,))
+
+
+def stored_secret(prog):
+    with open(os.path.join(prog.config_dir, "config.json"), encoding="utf-8") as f:
+        return json.load(f)["secret"]
+
+
+def phone_for(prog, paired=True):
+    """A simulated phone aimed at the program; with paired, it holds the stored secret."""
+    import quenderlin_phone
+    return quenderlin_phone.Phone(HOST, prog.port, secret=stored_secret(prog) if paired else None)
+
+
+def wait_until(predicate, timeout=30.0, what="the condition"):
+    """Polls until predicate() gives a true value and returns it; fails after a generous limit."""
+    deadline = time.time() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise AssertionError("%s did not happen within %.0f s" % (what, timeout))
+        time.sleep(0.05)
+
+
+def fake_opener(directory, name="xdg-open"):
+    """A stand-in for the desktop's file opener: records each call's arguments (one line per
+    call, arguments separated by NUL) in a log file and opens nothing. Returns (bin dir, log)."""
+    bindir = os.path.join(directory, "bin")
+    os.makedirs(bindir, exist_ok=True)
+    log = os.path.join(directory, name + ".log")
+    script = os.path.join(bindir, name)
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\n"
+                "{ first=1; for a in \"$@\"; do [ $first = 1 ] || printf '\\0'; first=0; "
+                "printf '%%s' \"$a\"; done; printf '\\n'; } >> '%s'\n" % log)
+    os.chmod(script, 0o755)
+    return bindir, log
+
+
+def opener_calls(log):
+    """The argument lists that the fake opener recorded so far."""
+    try:
+        with open(log, encoding="utf-8") as f:
+            return [line.rstrip("\n").split("\0") for line in f if line.endswith("\n")]
+    except FileNotFoundError:
+        return []
