@@ -20,6 +20,7 @@
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
 #include "system/autostart.hpp"
+#include "system/updater.hpp"
 
 #ifdef QUENDERLIN_HAS_DESKTOP
 #include "ui/qt_desktop.hpp"
@@ -35,6 +36,7 @@ struct ProcessState {
   security::NonceGuard nonces;
   net::RequestPairGate request_pair_gate;
   app::Shutdown shutdown;
+  sys::UpdateSlot updates;  // UPDATE_INFO: written by the update thread, read by the tray menu
   std::FILE* crash_log_handle = nullptr;
 };
 
@@ -74,7 +76,7 @@ int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std
   std::unique_ptr<app::Desktop> desktop;
   app::EventLoop* gui_loop = nullptr;
 #ifdef QUENDERLIN_HAS_DESKTOP
-  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing);
+  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing, state.updates);
   if (gui) {
     clipboard = gui->clipboard;
     desktop = std::move(gui->desktop);
@@ -103,7 +105,7 @@ int run(ProcessState& state, int argc, char** argv) {
   app::set_dpi_awareness();
   app::set_app_user_model_id();
 
-  const auto parsed = app::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  const auto parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
   if (!parsed.options) {
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);

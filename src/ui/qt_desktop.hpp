@@ -11,6 +11,9 @@
 namespace quenderlin::security {
 class Pairing;
 }
+namespace quenderlin::sys {
+class UpdateSlot;
+}
 
 namespace quenderlin::ui {
 
@@ -23,7 +26,7 @@ struct QtSession {
 // Makes the Qt application on the calling (main) thread, after checking that a display can be
 // opened (Qt would abort the process otherwise). Nothing when there is no display.
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
-                                            security::Pairing& pairing);
+                                            security::Pairing& pairing, sys::UpdateSlot& updates);
 
 // True when the windowing system can be reached (or Qt was told to draw off screen).
 bool display_available();

@@ -18,14 +18,15 @@ class QtEventLoop : public app::EventLoop {
 }  // namespace
 
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
-                                            security::Pairing& pairing) {
+                                            security::Pairing& pairing, sys::UpdateSlot& updates) {
   if (!display_available()) return nullptr;
   auto* app = new QApplication(argc, argv);  // lives until the process ends
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("quenderlin"));  // the tray icon's identifier
   (void)app;
   auto session = std::make_unique<QtSession>();
   session->loop = std::make_unique<QtEventLoop>();
-  session->desktop = make_qt_desktop(info, pairing);
+  session->desktop = make_qt_desktop(info, pairing, updates);
   session->clipboard = make_qt_clipboard();
   return session;
 }
