@@ -1,0 +1,80 @@
+"""The pairing window under Xvfb: opened by a phone's /request-pair, placed at the bottom right,
+rate-limited, renewed by "New code", and closed by a pairing."""
+import json
+import socket
+import time
+import unittest
+
+import harness
+from harness import ProgramTest, phone_for
+from desktop_session import SCREEN_H, SCREEN_W, TAB_H, Xvfb, read_code
+
+import quenderlin_phone as qp
+
+REQUEST_PAIR = b"POST /request-pair HTTP/1.0\r\nContent-Length: 0\r\n\r\n"
+
+
+class PairWindowTest(ProgramTest):
+    def setUp(self):
+        super().setUp()
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.prog, _ = self.console(env=self.xvfb.env)
+        self.phone = phone_for(self.prog, paired=False)
+
+    def request_pair(self):
+        status, _, body = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=self.prog.port))
+        self.assertEqual((status, json.loads(body)), (200, {"status": "ok"}))
+
+    def wait_for_window(self):
+        return harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
+
+    def wait_for_code(self, window, unlike=None):
+        def readable():
+            code = read_code(self.xvfb, window)
+            return code if code and code != unlike else None
+        return harness.wait_until(readable, what="a readable code on the card")
+
+    def test_request_opens_the_window_at_the_bottom_right_and_pairing_closes_it(self):
+        self.request_pair()
+        window = self.wait_for_window()
+        self.assertEqual(self.xvfb.geometry(window), (SCREEN_W - 340 - 24, SCREEN_H - 380 - 72, 340, 380))
+        self.request_pair()  # let through or not, an open window stays the only one
+        self.assertEqual(len(self.xvfb.windows()), 1)
+
+        shown = self.wait_for_code(window)
+        self.phone.pair(shown)
+        harness.wait_until(lambda: not self.xvfb.windows(), what="the window closing after the pairing")
+        self.assertEqual(self.phone.hostname, socket.gethostname())
+
+    def test_new_code_makes_the_old_code_fail(self):
+        self.request_pair()
+        window = self.wait_for_window()
+        old = self.wait_for_code(window)
+        x, y, _, _ = self.xvfb.geometry(window)
+        self.xvfb.click(x + 170, y + TAB_H + 288)  # the middle of the "New code" button
+        new = self.wait_for_code(window, unlike=old)
+        with self.assertRaises(qp.PairingError) as refused:
+            self.phone.pair(old)
+        self.assertEqual(refused.exception.answer.status, 403)
+        self.phone.pair(new)
+
+    def test_second_request_within_three_seconds_opens_nothing(self):
+        first = time.time()
+        self.request_pair()
+        window = self.wait_for_window()
+        self.xvfb.close_window(window)
+        harness.wait_until(lambda: not self.xvfb.windows(), what="the window closing")
+        self.request_pair()
+        if time.time() - first >= 3.0:
+            self.skipTest("the machine was too slow to send the second request within 3 s")
+        # Give a wrongly let-through request ample time to show a window, then look.
+        time.sleep(1.5)
+        self.assertEqual(self.xvfb.windows(), [])
+        harness.wait_until(lambda: time.time() - first >= 3.0, what="the interval passing")
+        self.request_pair()
+        self.wait_for_window()
+
+
+if __name__ == "__main__":
+    unittest.main()
