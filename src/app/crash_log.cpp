@@ -1,12 +1,104 @@
 #include "app/crash_log.hpp"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "app/crash_log_platform.hpp"
+#include "app/version.hpp"
+
 namespace quenderlin::app {
+namespace crash {
 
-std::FILE* enable_crash_log(const std::filesystem::path&) { return nullptr; }
+Slot& slot() noexcept {
+  static Slot crash_log_handle;  // the process-wide slot of the open crash log
+  return crash_log_handle;
+}
 
-void write_unhandled(std::exception_ptr) noexcept {}
+}  // namespace crash
+namespace {
 
-void set_dpi_awareness() noexcept {}
-void set_app_user_model_id() noexcept {}
+std::string format_now(const char* format) {
+  const std::tm now = crash::local_time(std::time(nullptr));
+  char text[64];
+  const std::size_t length = std::strftime(text, sizeof text, format, &now);
+  return std::string(text, length);
+}
+
+std::string readable_type_name(const std::type_info* type) {
+  if (type == nullptr) return "unknown error";
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                         std::free);
+  return status == 0 && name ? name.get() : type->name();
+}
+
+// "{type}: {message}" for the error that the exception_ptr holds.
+std::string describe(std::exception_ptr error) {
+  if (!error) return "std::terminate called without an active exception";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return readable_type_name(&typeid(e)) + ": " + e.what();
+  } catch (...) {
+    return readable_type_name(abi::__cxa_current_exception_type()) + " (not derived from std::exception)";
+  }
+}
+
+[[noreturn]] void on_terminate() noexcept {
+  write_unhandled(std::current_exception());
+  std::abort();  // the fatal fault handler adds the stack of this end
+}
+
+bool write_start_record(std::FILE* file) {
+  const std::string record = "\n=== started " + format_now("%Y-%m-%d %H:%M:%S") + " v" + APP_VERSION + " pid " +
+                             std::to_string(crash::process_id()) + " ===\n";
+  return std::fputs(record.c_str(), file) >= 0 && std::fflush(file) == 0;
+}
+
+}  // namespace
+
+std::FILE* enable_crash_log(const std::filesystem::path& config_dir) {
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(config_dir, ec);
+    if (ec) return nullptr;
+    std::FILE* file = crash::open_for_append(config_dir / "crash.log");
+    if (file == nullptr) return nullptr;
+    if (!crash::make_line_buffered(file) || !write_start_record(file)) {
+      std::fclose(file);
+      return nullptr;
+    }
+    crash::Slot& slot = crash::slot();
+    slot.file = file;
+    slot.fd = crash::descriptor_of(file);
+    if (!crash::install_fatal_fault_handler()) {
+      slot.file = nullptr;
+      slot.fd = -1;
+      std::fclose(file);
+      return nullptr;
+    }
+    std::set_terminate(on_terminate);
+    return file;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void write_unhandled(std::exception_ptr error) noexcept {
+  std::FILE* file = crash::slot().file;
+  if (file == nullptr) return;
+  try {
+    // One write per record keeps the records of two failing threads apart.
+    const std::string record =
+        "--- unhandled " + format_now("%H:%M:%S") + " ---\n" + describe(error) + "\n" + crash::stack_trace();
+    std::fputs(record.c_str(), file);
+    std::fflush(file);
+  } catch (...) {
+  }
+}
 
 }  // namespace quenderlin::app

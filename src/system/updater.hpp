@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +41,13 @@ void check_for_update(UpdateSlot& slot) noexcept;
 // The body of the update thread: a check at once, then one every UPDATE_INTERVAL_S seconds
 // counted from the end of the previous check.
 [[noreturn]] void update_loop(UpdateSlot& slot);
+
+// The same loop with its check and its pause supplied by the caller (tests).
+struct UpdateLoopSteps {
+  std::function<void(UpdateSlot&)> check;
+  std::function<void(std::chrono::seconds)> sleep;
+};
+[[noreturn]] void update_loop(UpdateSlot& slot, const UpdateLoopSteps& steps);
 
 // Downloads the installer, verifies its SHA-256 against the record and starts it without waiting.
 // Gives the path of the started file; throws std::runtime_error with a message for the user.

@@ -1,0 +1,27 @@
+#include "system/autostart.hpp"
+
+#include <vector>
+
+#include "net/http_server.hpp"
+#include "system/executable_path.hpp"
+
+namespace quenderlin::sys {
+namespace {
+
+std::string quoted_if_blank(const std::string& piece) {
+  return piece.find(' ') == std::string::npos ? piece : "\"" + piece + "\"";
+}
+
+}  // namespace
+
+std::string autostart_command_for(std::string_view executable, long long port) {
+  std::vector<std::string> pieces{std::string(executable)};
+  if (port != net::PORT) pieces.insert(pieces.end(), {"--port", std::to_string(port)});
+  std::string command;
+  for (const auto& piece : pieces) command += (command.empty() ? "" : " ") + quoted_if_blank(piece);
+  return command;
+}
+
+std::string autostart_command(long long port) { return autostart_command_for(own_executable_path(), port); }
+
+}  // namespace quenderlin::sys

@@ -1,0 +1,81 @@
+#include "system/http_get.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace quenderlin::sys {
+namespace {
+
+constexpr long MAX_REDIRECTS = 10;
+
+struct EasyDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+struct Transfer {
+  const BodySink* sink;
+  bool refused = false;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  // CURLOPT_FAILONERROR stops answers of 400 and above before their body; other non-2xx
+  // statuses are refused after the transfer.
+  if (!(*transfer.sink)(std::string_view(data, bytes))) {
+    transfer.refused = true;
+    return 0;
+  }
+  return bytes;
+}
+
+void configure(CURL* curl, const std::string& url, const HttpLimits& limits, Transfer& transfer) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
+  // Less than one byte per second for the whole read time-out: nothing arrived for that long.
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.read_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+}
+
+}  // namespace
+
+void http_get(const std::string& url, const HttpLimits& limits, const BodySink& sink) {
+  if (url.empty()) throw HttpError("no address");
+  const Easy curl(curl_easy_init());
+  if (!curl) throw HttpError("the HTTP client could not be set up");
+  Transfer transfer{&sink};
+  configure(curl.get(), url, limits, transfer);
+  const CURLcode result = curl_easy_perform(curl.get());
+  if (transfer.refused) throw HttpError("the answer was refused");
+  if (result == CURLE_HTTP_RETURNED_ERROR) {
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    throw HttpError("HTTP status " + std::to_string(status));
+  }
+  if (result != CURLE_OK) throw HttpError(curl_easy_strerror(result));
+  long status = 0;
+  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
+}
+
+std::string http_get_text(const std::string& url, const HttpLimits& limits, std::size_t max_bytes) {
+  std::string body;
+  http_get(url, limits, [&](std::string_view piece) {
+    if (piece.size() > max_bytes - body.size()) return false;
+    body.append(piece);
+    return true;
+  });
+  return body;
+}
+
+}  // namespace quenderlin::sys

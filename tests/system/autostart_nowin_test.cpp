@@ -1,0 +1,17 @@
+#include "system/autostart.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quenderlin::sys {
+namespace {
+
+TEST(AutostartElsewhere, ReadsAsOffAndEveryChangeFails) {
+  EXPECT_FALSE(autostart_enabled());
+  EXPECT_FALSE(autostart_set(true, 8765));
+  EXPECT_FALSE(autostart_set(true, 9000));
+  EXPECT_FALSE(autostart_enabled());
+  EXPECT_FALSE(autostart_set(false, 8765));
+}
+
+}  // namespace
+}  // namespace quenderlin::sys
