@@ -16,15 +16,36 @@ class Xvfb:
     """An Xvfb server on the first free display number from 77; stopped by its pid."""
 
     def __init__(self, width=SCREEN_W, height=SCREEN_H):
+        self.helpers = []
         number = 77
-        while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+        while True:
+            if not os.path.exists("/tmp/.X%d-lock" % number) and self._start(number, width, height):
+                return
             number += 1
+
+    def _start(self, number, width, height):
+        """True once an Xvfb of ours serves :number; false when another server holds it."""
         self.display = ":%d" % number
         self.proc = subprocess.Popen(
             ["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        harness.wait_until(lambda: self.run("xdpyinfo").returncode == 0, what="Xvfb start")
-        self.helpers = []
+
+        def settled():
+            if self.proc.poll() is not None:
+                return "taken"
+            return "ours" if self._lock_pid(number) == self.proc.pid and self.run("xdpyinfo").returncode == 0 else None
+        if harness.wait_until(settled, what="Xvfb start") == "ours":
+            return True
+        self.proc.wait()
+        return False
+
+    @staticmethod
+    def _lock_pid(number):
+        try:
+            with open("/tmp/.X%d-lock" % number) as f:
+                return int(f.read().strip())
+        except (OSError, ValueError):
+            return None
 
     @property
     def env(self):
@@ -218,3 +239,42 @@ def read_code(xvfb, window):
     if len(runs) != 6:
         return None
     return "".join(_closest_digit(_shape(width, height, pixels, (a, y0, b, y1))) for a, b in runs)
+
+
+def selection_owner(display, selection):
+    """The window that owns an X selection (0 when none does)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    if not dpy:
+        return 0
+    try:
+        return x11.XGetSelectionOwner(dpy, x11.XInternAtom(dpy, selection.encode(), 0))
+    finally:
+        x11.XCloseDisplay(dpy)
+
+
+def start_tray_host(xvfb):
+    """icewm with its notification area, ready once it owns the system tray selection."""
+    xvfb.start_helper("icewm")
+    harness.wait_until(lambda: selection_owner(xvfb.display, "_NET_SYSTEM_TRAY_S0"), what="the tray host")
+
+
+def save_screenshot(xvfb, name, crop=None, around=None, size=None):
+    """With QUENDERLIN_SCREENSHOT_DIR set, saves a part of the screen there for the documentation:
+    crop (x, y, w, h), or the size (w, h) that ends at the point around (right, bottom)."""
+    directory = os.environ.get("QUENDERLIN_SCREENSHOT_DIR")
+    if not directory:
+        return None
+    if crop is None:
+        right, bottom = around
+        crop = (max(0, right - size[0]), max(0, bottom - size[1]), size[0], size[1])
+    path = os.path.join(directory, name)
+    xvfb.screenshot(path, crop=crop)
+    return path

@@ -7,7 +7,11 @@ import unittest
 
 import harness
 from harness import ProgramTest, phone_for
-from desktop_session import SCREEN_H, SCREEN_W, TAB_H, Xvfb, read_code
+import os
+import subprocess
+import tempfile
+
+from desktop_session import SCREEN_H, SCREEN_W, TAB_H, Xvfb, read_code, save_screenshot
 
 import quenderlin_phone as qp
 
@@ -58,6 +62,25 @@ class PairWindowTest(ProgramTest):
             self.phone.pair(old)
         self.assertEqual(refused.exception.answer.status, 403)
         self.phone.pair(new)
+
+    def test_info_tab_shows_a_qr_code_that_leads_to_the_app(self):
+        self.request_pair()
+        window = self.wait_for_window()
+        geometry = self.xvfb.geometry(window)
+        self.wait_for_code(window)
+        save_screenshot(self.xvfb, "pair-window-code.png", crop=geometry)
+        x, y, w, _ = geometry
+        self.xvfb.click(x + w * 3 // 4, y + TAB_H // 2)  # "System info"
+        with tempfile.TemporaryDirectory() as tmp:
+            shot = os.path.join(tmp, "info.png")
+
+            def decoded():
+                self.xvfb.screenshot(shot, crop=geometry)
+                out = subprocess.run(["zbarimg", "--raw", "-q", shot], stdout=subprocess.PIPE).stdout
+                return out.decode().strip()
+            self.assertEqual(harness.wait_until(decoded, what="a QR code on the info tab"),
+                             "https://play.google.com/store/apps/details?id=com.quenderlin")
+        save_screenshot(self.xvfb, "pair-window-info.png", crop=geometry)
 
     def test_second_request_within_three_seconds_opens_nothing(self):
         first = time.time()
