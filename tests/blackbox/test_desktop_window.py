@@ -99,5 +99,18 @@ class PairWindowTest(ProgramTest):
         self.wait_for_window()
 
 
+class ScaledWindowTest(ProgramTest):
+    """At a display scale of 1.25 the window keeps its logical layout in 1.25 times the pixels."""
+
+    def test_place_and_size_follow_the_scale(self):
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.stop)
+        prog, _ = self.console(env=dict(xvfb.env, QT_SCALE_FACTOR="1.25"))
+        raw = harness.raw_exchange(REQUEST_PAIR, port=prog.port)
+        self.assertEqual(harness.parse_answer(raw)[0], 200)
+        window = harness.wait_until(lambda: xvfb.windows(), what="the pairing window")[0]
+        self.assertEqual(xvfb.geometry(window), (SCREEN_W - 425 - 30, SCREEN_H - 475 - 90, 425, 475))
+
+
 if __name__ == "__main__":
     unittest.main()
