@@ -37,8 +37,7 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab) : deps
   scale_ = display_scale(*this);
   place();
   dark_titlebar(static_cast<std::uintptr_t>(winId()));
-  const QImage icon = make_mic(round_even(64 * scale_));
-  if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  set_icon();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +57,15 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab) : deps
   connect(&ticker_, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
   tick();
   if (!closed_) ticker_.start();
+}
+
+// The tile glyph; when it cannot be made the toolkit's own icon stays.
+void PairWindow::set_icon() {
+  try {
+    const QImage icon = make_mic(round_even(64 * scale_));
+    if (!icon.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  } catch (...) {
+  }
 }
 
 // Fixed size, bottom-right of the primary screen, never off its left or top edge.

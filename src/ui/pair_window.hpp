@@ -44,6 +44,7 @@ class PairWindow : public QWidget {
 
  private:
   void place();
+  void set_icon();
   QWidget* make_tab_bar();
   QWidget* make_code_page();
   void render();

@@ -83,6 +83,13 @@ TEST_F(PairWindowTest, TabsSelectTheirPages) {
   EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
 }
 
+TEST_F(PairWindowTest, InfoPageWithoutQrEncoderShowsTheAddressText) {
+  qr_ = QrCache([](const std::string&) -> std::optional<QrModules> { return std::nullopt; });
+  open("info");
+  EXPECT_TRUE(tab("Get the app at quenderlin.app"));
+  EXPECT_FALSE(tab("Scan to install the phone app"));
+}
+
 TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
   open("code");
   CardLabel* card = nullptr;
