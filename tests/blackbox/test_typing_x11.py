@@ -88,8 +88,8 @@ class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
 
     def test_console_without_display_says_so_once(self):
-        prog, _ = self.console()
-        self.assertEqual(prog.read_line(), self.NOTE)
+        prog, banner = self.console()
+        self.assertEqual(banner[-2:], ["", self.NOTE])
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
 
