@@ -85,7 +85,7 @@ void use_alternate_stack() noexcept {
 
 }  // namespace
 
-std::FILE* open_for_append(const std::filesystem::path& file) noexcept { return std::fopen(file.c_str(), "a"); }
+std::FILE* open_for_append(const std::filesystem::path& file) noexcept { return std::fopen(file.c_str(), "ae"); }  // not inherited by started programs
 
 bool make_line_buffered(std::FILE* file) noexcept { return std::setvbuf(file, nullptr, _IOLBF, BUFSIZ) == 0; }
 

@@ -1,11 +1,73 @@
 #include "app/headless_desktop.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "app/paths.hpp"
+#include "app/threads.hpp"
+#include "security/pairing.hpp"
+#include "system/atomic_file.hpp"
+#include "system/open_file.hpp"
+
 namespace quenderlin::app {
 
-HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir)
-    : pairing_(pairing), config_dir_(std::move(config_dir)) {}
+std::string pair_code_message(const std::string& code, double ttl, const char* line_break) {
+  const int minutes = std::max(1, static_cast<int>(ttl / 60));
+  return "Pairing code: " + code + line_break + "Enter it in the app within " + std::to_string(minutes) + " min.";
+}
 
-void HeadlessDesktop::open_pair_window(const std::string&) {}
+void show_pair_code(const std::string& code, double ttl, const std::filesystem::path& config_dir,
+                    const FileOpener& open, const TextPrinter& print) {
+  bool shown = false;
+  try {
+    // Absolute, so the opener never takes the path for one of its options.
+    const auto file = std::filesystem::absolute(config_dir / PAIR_CODE_FILE);
+    sys::write_file_atomically(file, pair_code_message(code, ttl, line_ending()));
+    shown = open(file);
+  } catch (const std::exception&) {
+    shown = false;
+  }
+  if (!shown) print(pair_code_message(code, ttl, "\n") + "\n");
+}
+
+void print_to_stdout(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir)
+    : HeadlessDesktop(pairing, std::move(config_dir), sys::open_file, print_to_stdout) {}
+
+HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir, FileOpener open,
+                                 TextPrinter print)
+    : pairing_(pairing), config_dir_(std::move(config_dir)), open_(std::move(open)), print_(std::move(print)) {}
+
+void HeadlessDesktop::open_pair_window(const std::string&) {
+  {
+    std::lock_guard guard(pair_win_lock_);
+    if (pair_win_open_) return;
+    pair_win_open_ = true;
+  }
+  start_detached([this] { show_fallback(); });
+}
+
+void HeadlessDesktop::show_fallback() {
+  struct ClearFlag {
+    HeadlessDesktop& d;
+    ~ClearFlag() {
+      std::lock_guard guard(d.pair_win_lock_);
+      d.pair_win_open_ = false;
+    }
+  } clear{*this};
+  const std::string code = pairing_.open(security::PAIR_TTL_TRAY);
+  show_pair_code(code, security::PAIR_TTL_TRAY, config_dir_, open_, print_);
+}
+
+bool HeadlessDesktop::pair_window_open() const {
+  std::lock_guard guard(pair_win_lock_);
+  return pair_win_open_;
+}
 
 TrayOutcome HeadlessDesktop::run_tray(net::ExclusiveHTTPServer&, int) { return TrayOutcome::unavailable; }
 

@@ -7,6 +7,7 @@
 
 #include "app/console_text.hpp"
 #include "app/threads.hpp"
+#include "input/console_line.hpp"
 #include "net/discovery.hpp"
 #include "net/http_server.hpp"
 #include "security/transport.hpp"
@@ -51,6 +52,7 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
   start_discovery(rt);
   const std::string code = rt.pairing.open(security::PAIR_TTL_CONSOLE);
   const int minutes = static_cast<int>(security::PAIR_TTL_CONSOLE) / 60;
+  if (!rt.injector.has_display()) print(input::no_display_line());
   print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
 
   if (rt.gui_loop != nullptr) {

@@ -21,6 +21,9 @@ class Injector {
   // The focused window's title; empty where the platform does not tell it.
   virtual std::string active_window_title() = 0;
 
+  // False when there is no display to type into (the keyboard synthesiser could not open one).
+  virtual bool has_display() const { return true; }
+
   std::mutex type_lock;
 };
 

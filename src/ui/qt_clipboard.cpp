@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 
 #include "ui/gui_thread.hpp"
 #include "ui/qt_desktop_impl.hpp"
@@ -7,6 +8,10 @@
 namespace quenderlin::ui {
 namespace {
 
+// Qt makes this one up from any image it finds; the real image formats are saved beside it.
+bool is_synthetic_format(const QString& format) { return format == QLatin1String("application/x-qt-image"); }
+
+// The system clipboard (CLIPBOARD on X11), touched on the GUI thread only.
 class QtClipboard : public input::Clipboard {
  public:
   std::optional<std::string> read_text() override {
@@ -14,8 +19,38 @@ class QtClipboard : public input::Clipboard {
     run_on_gui_thread([&] { text = QApplication::clipboard()->text().toStdString(); });
     return text;
   }
+
   bool write_text(const std::string& text) override {
     run_on_gui_thread([&] { QApplication::clipboard()->setText(QString::fromStdString(text)); });
+    return true;
+  }
+
+  std::optional<input::ClipboardContent> save() override {
+    std::optional<input::ClipboardContent> content;
+    run_on_gui_thread([&] {
+      QClipboard* clipboard = QApplication::clipboard();
+      input::ClipboardContent saved;
+      saved.text = clipboard->text().toStdString();
+      if (const QMimeData* data = clipboard->mimeData()) {
+        for (const QString& format : data->formats()) {
+          if (is_synthetic_format(format)) continue;
+          const QByteArray bytes = data->data(format);
+          saved.formats.emplace_back(format.toStdString(), std::string(bytes.constData(), bytes.size()));
+        }
+      }
+      content = std::move(saved);
+    });
+    return content;
+  }
+
+  bool restore(const input::ClipboardContent& content) override {
+    run_on_gui_thread([&] {
+      auto* data = new QMimeData;  // the clipboard takes ownership
+      for (const auto& [format, bytes] : content.formats) {
+        data->setData(QString::fromStdString(format), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+      }
+      QApplication::clipboard()->setMimeData(data);
+    });
     return true;
   }
 };

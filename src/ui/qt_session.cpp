@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/display.hpp"
 #include "app/threads.hpp"
 #include "ui/qt_desktop.hpp"
 #include "ui/qt_desktop_impl.hpp"
@@ -19,7 +20,7 @@ class QtEventLoop : public app::EventLoop {
 
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
                                             security::Pairing& pairing, sys::UpdateSlot& updates) {
-  if (!display_available()) return nullptr;
+  if (!app::display_available()) return nullptr;
   auto* app = new QApplication(argc, argv);  // lives until the process ends
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("quenderlin"));  // the tray icon's identifier

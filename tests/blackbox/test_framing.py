@@ -1,5 +1,7 @@
 """The control server's framing as a phone (or a hostile peer) sees it."""
+import concurrent.futures
 import json
+import socket
 import sys
 import unittest
 
@@ -62,6 +64,23 @@ class Framing(ProgramTest):
         # Chunked without a length counts as an empty body.
         status, _, _ = self.answer(b"POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
         self.assertEqual(status, 401)
+
+    def test_stalled_peer_does_not_block_others(self):
+        stalled = socket.create_connection(("127.0.0.1", self.prog.port))
+        stalled.sendall(b"POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345")
+        half = socket.create_connection(("127.0.0.1", self.prog.port))
+        half.sendall(b"GET /time HTTP/1.1\r\n")
+        try:
+            with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                answers = list(pool.map(lambda _: self.answer(b"GET /time HTTP/1.0\r\n\r\n"), range(2)))
+            self.assertEqual([a[0] for a in answers], [200, 200])
+            # The silent peers are closed after the 15-second time-out, without an answer.
+            for sock in (stalled, half):
+                sock.settimeout(40)
+                self.assertEqual(sock.recv(100), b"")
+        finally:
+            stalled.close()
+            half.close()
 
 
 if __name__ == "__main__":

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+namespace quenderlin::input {
+
+// The keys that the synthesiser presses by name: the eleven named keys of the command route,
+// and the modifiers and letter of the paste keystroke.
+enum class Key { enter, backspace, tab, escape, del, up, down, left, right, home, end, control, command, v };
+
+// The keyboard synthesiser: real key events into the window that has the focus. One instance
+// lives for the whole process; callers hold type_lock, so it is used by one thread at a time.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+
+  virtual void press(Key key) = 0;
+  virtual void release(Key key) = 0;
+
+  // Types one character (code point), whatever the active layout. Throws when it cannot.
+  virtual void type_char(char32_t c) = 0;
+
+  // Ends a run of type_char: undoes any temporary change made to type those characters (the
+  // X11 scratch keycodes). Harmless when nothing was changed.
+  virtual void finish_typing() {}
+
+  // False when the synthesiser has no display to send events to; every call then throws.
+  virtual bool has_display() const { return true; }
+};
+
+// The platform's synthesiser (XTest on X11, SendInput on Windows).
+std::unique_ptr<Keyboard> make_keyboard();
+
+}  // namespace quenderlin::input

@@ -1,0 +1,244 @@
+// The keyboard synthesiser on X11: fake key events through the XTest extension.
+//
+// A character that the active layout has (at its first level, or at the second with Shift) is
+// typed with its own key. Any other character gets a scratch keycode: a keycode that no key of
+// the layout uses is mapped to the character's keysym for the rest of the run, and all scratch
+// keycodes are put back to "no symbol" when the run ends. The mapping is never changed back in
+// the middle of a run, because a receiving client fetches the keymap only when it handles the
+// change notice, and it must still find the scratch mapping then.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "input/keyboard.hpp"
+#include "input/typing_tools.hpp"
+
+namespace quenderlin::input {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a receiver is given to fetch the keymap after a change, before a scratch keycode is
+// reused for another character or put back.
+constexpr std::chrono::milliseconds SCRATCH_SETTLE{100};
+
+KeySym keysym_of(Key key) {
+  switch (key) {
+    case Key::enter: return XK_Return;
+    case Key::backspace: return XK_BackSpace;
+    case Key::tab: return XK_Tab;
+    case Key::escape: return XK_Escape;
+    case Key::del: return XK_Delete;
+    case Key::up: return XK_Up;
+    case Key::down: return XK_Down;
+    case Key::left: return XK_Left;
+    case Key::right: return XK_Right;
+    case Key::home: return XK_Home;
+    case Key::end: return XK_End;
+    case Key::control: return XK_Control_L;
+    case Key::command: return XK_Super_L;
+    case Key::v: return XK_v;
+  }
+  return NoSymbol;
+}
+
+// The keysym that types c; line breaks and TAB as their keys. NoSymbol when none exists.
+KeySym keysym_of_char(char32_t c) {
+  if (c == U'\n' || c == U'\r') return XK_Return;
+  if (c == U'\t') return XK_Tab;
+  return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
+}
+
+bool is_keypad(KeySym sym) { return sym >= XK_KP_Space && sym <= XK_KP_Equal; }
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+struct Placement {
+  KeyCode code = 0;
+  bool shift = false;
+};
+
+struct Scratch {
+  KeyCode code = 0;
+  KeySym sym = NoSymbol;
+  Clock::time_point used{};
+};
+
+// Where each keysym sits in the layout's active group, and which keycodes are free.
+struct LayoutMap {
+  std::unordered_map<KeySym, Placement> keys;
+  std::vector<KeyCode> free_codes;
+};
+
+LayoutMap read_layout(Display* display) {
+  LayoutMap map;
+  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  if (xkb == nullptr) return map;
+  XkbStateRec state{};
+  XkbGetState(display, XkbUseCoreKbd, &state);
+  std::vector<std::pair<KeySym, Placement>> shifted;
+  for (int code = xkb->min_key_code; code <= xkb->max_key_code; ++code) {
+    const int groups = XkbKeyNumGroups(xkb, code);
+    if (groups == 0) {
+      map.free_codes.push_back(static_cast<KeyCode>(code));
+      continue;
+    }
+    const int group = state.group % groups;
+    const KeySym base = XkbKeySymEntry(xkb, code, 0, group);
+    if (base != NoSymbol && !is_keypad(base)) map.keys.try_emplace(base, Placement{static_cast<KeyCode>(code), false});
+    XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, group);
+    for (int i = 0; i < type->map_count; ++i) {
+      const XkbKTMapEntryRec& entry = type->map[i];
+      if (!entry.active || entry.mods.mask != ShiftMask || entry.level >= XkbKeyGroupWidth(xkb, code, group)) continue;
+      const KeySym sym = XkbKeySymEntry(xkb, code, entry.level, group);
+      if (sym != NoSymbol && !is_keypad(sym)) shifted.emplace_back(sym, Placement{static_cast<KeyCode>(code), true});
+    }
+  }
+  for (const auto& [sym, placement] : shifted) map.keys.try_emplace(sym, placement);  // first level wins
+  XkbFreeKeyboard(xkb, 0, True);
+  return map;
+}
+
+class XTestKeyboard : public Keyboard {
+ public:
+  XTestKeyboard() {
+    XSetErrorHandler(ignore_x_error);  // a refused request must not end the process
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    has_xtest_ = XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == True;
+  }
+
+  bool has_display() const override { return display_ != nullptr; }
+
+  void press(Key key) override {
+    require_display();
+    const Placement placement = place(keysym_of(key));
+    pressed_[key] = placement.code;
+    send(placement.code, true);
+    XFlush(display_);
+  }
+
+  void release(Key key) override {
+    require_display();
+    const auto found = pressed_.find(key);
+    const KeyCode code = found != pressed_.end() ? found->second : place(keysym_of(key)).code;
+    if (found != pressed_.end()) pressed_.erase(found);
+    send(code, false);
+    XFlush(display_);
+    if (pressed_.empty() && !in_run_) finish_typing();
+  }
+
+  void type_char(char32_t c) override {
+    require_display();
+    const KeySym sym = keysym_of_char(c);
+    if (sym == NoSymbol) return;  // no keysym can carry it (a NUL, say): nothing to type
+    if (!in_run_) refresh_layout();
+    in_run_ = true;
+    const Placement placement = place(sym);
+    const std::optional<KeyCode> shift = placement.shift ? layout_code(XK_Shift_L) : std::nullopt;
+    if (shift) send(*shift, true);
+    send(placement.code, true);
+    send(placement.code, false);
+    if (shift) send(*shift, false);
+    XFlush(display_);
+  }
+
+  void finish_typing() override {
+    in_run_ = false;
+    if (display_ == nullptr || scratch_.empty()) return;
+    XSync(display_, False);
+    std::this_thread::sleep_until(latest_scratch_use() + SCRATCH_SETTLE);
+    for (const Scratch& s : scratch_) map_keycode(s.code, NoSymbol);
+    scratch_.clear();
+    XSync(display_, False);
+  }
+
+ private:
+  void require_display() const {
+    if (display_ == nullptr) throw InputError("KeyboardError", "no X display could be opened");
+    if (!has_xtest_) throw InputError("KeyboardError", "the X server has no XTest extension");
+  }
+
+  void refresh_layout() {
+    if (scratch_.empty()) layout_ = read_layout(display_);
+    layout_read_ = true;
+  }
+
+  std::optional<KeyCode> layout_code(KeySym sym) {
+    if (!layout_read_) refresh_layout();
+    const auto found = layout_.keys.find(sym);
+    if (found == layout_.keys.end()) return std::nullopt;
+    return found->second.code;
+  }
+
+  // The key that types sym: the layout's own, or a scratch keycode mapped to it.
+  Placement place(KeySym sym) {
+    if (!in_run_ && pressed_.empty()) refresh_layout();
+    if (const auto found = layout_.keys.find(sym); found != layout_.keys.end()) return found->second;
+    return Placement{scratch_for(sym), false};
+  }
+
+  KeyCode scratch_for(KeySym sym) {
+    for (Scratch& s : scratch_) {
+      if (s.sym == sym) {
+        s.used = Clock::now();
+        return s.code;
+      }
+    }
+    if (scratch_.size() < layout_.free_codes.size()) {
+      const KeyCode code = layout_.free_codes[scratch_.size()];
+      scratch_.push_back({code, sym, Clock::now()});
+      map_keycode(code, sym);
+      return code;
+    }
+    if (scratch_.empty()) throw InputError("KeyboardError", "no free keycode to type a character the layout lacks");
+    // Every free keycode is taken: reuse the one unused longest, once receivers are done with it.
+    Scratch* oldest = &scratch_.front();
+    for (Scratch& s : scratch_) {
+      if (s.used < oldest->used) oldest = &s;
+    }
+    XSync(display_, False);
+    std::this_thread::sleep_until(oldest->used + SCRATCH_SETTLE);
+    oldest->sym = sym;
+    oldest->used = Clock::now();
+    map_keycode(oldest->code, sym);
+    return oldest->code;
+  }
+
+  void map_keycode(KeyCode code, KeySym sym) {
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(display_, code, sym == NoSymbol ? 1 : 2, syms, 1);
+  }
+
+  Clock::time_point latest_scratch_use() const {
+    Clock::time_point latest{};
+    for (const Scratch& s : scratch_) latest = std::max(latest, s.used);
+    return latest;
+  }
+
+  void send(KeyCode code, bool down) { XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime); }
+
+  Display* display_ = nullptr;  // lives as long as the process
+  bool has_xtest_ = false;
+  bool in_run_ = false;
+  bool layout_read_ = false;
+  LayoutMap layout_;
+  std::vector<Scratch> scratch_;
+  std::unordered_map<Key, KeyCode> pressed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> make_keyboard() { return std::make_unique<XTestKeyboard>(); }
+
+}  // namespace quenderlin::input
