@@ -92,7 +92,9 @@ QWidget* PairWindow::make_tab_bar() {
     tab->setCursor(Qt::PointingHandCursor);
     set_text_colours(*tab, BRAND.MUTED, BRAND.SURFACE);
     tab->on_press = [this, key = key] { select(key); };
-    row->addWidget(tab, 1);
+    // Both tabs expand alike: each gets its text's width plus an equal share of what is left.
+    tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    row->addWidget(tab);
     tabs_[key] = tab;
   }
   return bar;

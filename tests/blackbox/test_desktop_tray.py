@@ -28,7 +28,14 @@ class Manifest:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        hits = self.hits = []
+
+        class CountingHandler(Handler):
+            def do_GET(self):
+                hits.append(self.path)
+                super().do_GET()
+
+        self.server = http.server.HTTPServer(("127.0.0.1", 0), CountingHandler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/latest.json" % self.server.server_address[1]
 
@@ -120,6 +127,26 @@ class TrayTest(ProgramTest):
         self.xvfb.run("xdotool", "key", "Down", "Return", check=True)  # the first enabled row
         window = harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
         self.assertEqual(self.xvfb.geometry(window)[2:], (340, 380))
+        self.assertIsNone(prog.proc.poll())
+
+
+class NoTrayHostTest(ProgramTest):
+    """A display without a notification area: no icon and no update check, but the server and the
+    pairing window go on working."""
+
+    def test_headless_tray_mode_still_opens_the_window(self):
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.stop)
+        manifest = Manifest("1.4.0")
+        self.addCleanup(manifest.stop)
+        prog = harness.Program(env=dict(xvfb.env, QUENDERLIN_UPDATE_URL=manifest.url))
+        self.programs.append(prog)
+        harness.wait_for_port(8765)
+        raw = harness.raw_exchange(b"POST /request-pair HTTP/1.0\r\n\r\n")
+        self.assertEqual(harness.parse_answer(raw)[0], 200)
+        harness.wait_until(lambda: xvfb.windows(), what="the pairing window")
+        time.sleep(1.0)  # an update thread, had one been started, checks at once
+        self.assertEqual(manifest.hits, [])
         self.assertIsNone(prog.proc.poll())
 
 
