@@ -17,6 +17,7 @@ test_pkgs=(
   xvfb x11-xkb-utils x11-utils xdotool xclip zbar-tools
   imagemagick
   g++-mingw-w64-x86-64
+  clang libclang-rt-14-dev
 )
 
 pkgs=("${build_pkgs[@]}")

@@ -7,6 +7,7 @@
 
 #include "app/console_text.hpp"
 #include "app/threads.hpp"
+#include "input/console_line.hpp"
 #include "net/discovery.hpp"
 #include "net/http_server.hpp"
 #include "security/transport.hpp"
@@ -52,6 +53,7 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
   const std::string code = rt.pairing.open(security::PAIR_TTL_CONSOLE);
   const int minutes = static_cast<int>(security::PAIR_TTL_CONSOLE) / 60;
   print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
+  if (!rt.injector.has_display()) print(input::no_display_line());
 
   if (rt.gui_loop != nullptr) {
     // The GUI toolkit owns the main thread; the accept loop moves to a background thread.

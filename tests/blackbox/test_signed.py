@@ -153,6 +153,26 @@ class Status(SignedBase):
         self.assertEqual(self.phone.signed("GET", "/", nonce=nonce).status, 200)
 
 
+    def test_header_names_and_repeats(self):
+        ts, nonce = str(qp.now_ms()), qp.new_nonce()
+        sig = qp.sign(self.phone.secret, qp.request_signing_string("GET", "/", ts, nonce, ""))
+        # Names in any case; of a repeated header the first occurrence counts.
+        headers = [("x-ts", ts), ("X-NONCE", nonce), ("x-Sig", sig),
+                   ("X-Ts", "1"), ("X-Nonce", "other"), ("X-Sig", "0" * 64)]
+        answer = qp.parse_http(qp.http_exchange("127.0.0.1", self.prog.port,
+                                                qp.build_request("GET", "/", headers)))
+        self.assertEqual(answer.status, 200)
+        got = answer.header("X-Sig")
+        self.assertEqual(got, qp.sign(self.phone.secret,
+                                      qp.response_signing_string(ts, nonce, answer.body.decode())))
+        nonce = qp.new_nonce()
+        headers = [("X-Ts", "1"), ("X-Ts", ts), ("X-Nonce", nonce),
+                   ("X-Sig", qp.sign(self.phone.secret, qp.request_signing_string("GET", "/", ts, nonce, "")))]
+        answer = qp.parse_http(qp.http_exchange("127.0.0.1", self.prog.port,
+                                                qp.build_request("GET", "/", headers)))
+        self.assertEqual(answer.status, 401)
+
+
 class Commands(SignedBase):
     def test_command_answers(self):
         no_text = {"error": "no text or key"}
@@ -170,8 +190,6 @@ class Commands(SignedBase):
             ({"text": "hello world"}, 200, ok),
             ({"text": "caf\u00e9 \u2713 \U0001F600\nline"}, 200, ok),
             ({"key": "", "text": "hi"}, 200, ok),
-            ({"key": "enter"}, 200, {"status": "ok", "key": "enter"}),
-            ({"key": "Enter", "text": "typed?"}, 200, {"status": "ok", "key": "Enter"}),
             ({"key": "nope"}, 400, {"status": "error", "key": "nope"}),
             ({"key": " enter"}, 400, {"status": "error", "key": " enter"}),
             ({"key": "\u00c9nter \u2713"}, 400, {"status": "error", "key": "\u00c9nter \u2713"}),
@@ -179,12 +197,20 @@ class Commands(SignedBase):
             ("{\"text\": \"x\"", 400, {"error": "bad json"}),
             ("   ", 400, {"error": "bad json"}),
         ]
-        for name in ["backspace", "TAB", "Escape", "delete", "up", "DOWN", "left", "right", "home", "eNd"]:
-            cases.append(({"key": name}, 200, {"status": "ok", "key": name}))
         for plaintext, status, obj in cases:
             with self.subTest(plaintext=plaintext):
                 self.assert_signed(self.phone.signed("POST", "/", plaintext), status, obj)
         self.assert_signed(self.phone.type_text("via /type"), 200, ok)
+
+    def test_named_keys(self):
+        # Every name of the table, in any case, is pressed and echoed as sent; a key wins over text.
+        cases = [({"key": "Enter", "text": "not typed"}, "Enter")]
+        for name in ["enter", "backspace", "TAB", "Escape", "delete", "up", "DOWN", "left", "right",
+                     "home", "eNd"]:
+            cases.append(({"key": name}, name))
+        for plaintext, name in cases:
+            with self.subTest(plaintext=plaintext):
+                self.assert_signed(self.phone.signed("POST", "/", plaintext), 200, {"status": "ok", "key": name})
         self.assert_signed(self.phone.key("enter", target="/key?x=1"), 200, {"status": "ok", "key": "enter"})
 
     def test_no_answer_for_non_objects_and_wrong_types(self):
@@ -205,7 +231,7 @@ class Commands(SignedBase):
         self.assert_signed(self.phone.signed("POST", "/", body=wrapped), 200, ok)
         self.assert_signed(self.phone.signed("POST", "/", body=spaced), 200, ok)
         # Decoding ends where the padding completes a group: what follows is ignored.
-        padded = qp.encrypt(self.key, '{"text": "xy"}')
+        padded = qp.encrypt(self.key, '{"text": "x"}')  # 41 bytes: one "="
         self.assertTrue(padded.endswith("="))
         self.assert_signed(self.phone.signed("POST", "/", body=padded + "AAAA"), 200, ok)
 
@@ -251,6 +277,25 @@ class Commands(SignedBase):
         # Exactly 28 bytes that authenticate hold the empty text: no text or key.
         self.assert_signed(self.phone.signed("POST", "/", body=qp.encrypt(self.key, "")), 400,
                            {"error": "no text or key"})
+
+    def test_body_signed_as_text(self):
+        # A byte that is not UTF-8 is signed as U+FFFD, and is no envelope character either.
+        body = b"\xff" + qp.encrypt(self.key, '{"text": "x"}').encode()
+        self.assert_signed(self.phone.signed("POST", "/", body=body), 400, {"error": "bad ciphertext"})
+
+    def test_no_secret_or_text_in_output_or_files(self):
+        phrase = "quiet phrase 7f3a9"
+        self.assertEqual(self.phone.type_text(phrase).status, 200)
+        self.phone.key("enter")
+        self.phone.signed("POST", "/", {"key": phrase})
+        self.assertEqual(self.prog.interrupt(), 0)
+        seen = self.prog.proc.stdout.read() + self.prog.proc.stderr.read()
+        for name in os.listdir(self.prog.config_dir):
+            if name != "config.json":
+                with open(os.path.join(self.prog.config_dir, name), "rb") as f:
+                    seen += f.read()
+        for needle in [phrase, self.phone.secret, self.phone.secret.upper()]:
+            self.assertNotIn(needle.encode(), seen)
 
     def test_bad_ciphertext_burns_the_nonce(self):
         env = bytearray(base64.b64decode(qp.encrypt(self.key, '{"text": "x"}')))

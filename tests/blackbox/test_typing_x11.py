@@ -1,0 +1,106 @@
+"""Typing into a real X11 window: the keyboard synthesiser per character, named keys, and the
+clipboard path with the user's earlier clipboard content put back, under a US and a German
+layout. The input layer is driven directly through tests/receiver/inject_tool."""
+import os
+import shutil
+import sys
+import unittest
+
+from harness import ProgramTest, require_netns
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from x11_session import INJECT_TOOL, Receiver, Xvfb, inject, stop, wait_for  # noqa: E402
+
+PHRASE = "Spaß øæ€ é 漢字 😀\nzweite Zeile: @{[]}\\|~^`´ äöü ÄÖÜ\tend"
+LAYOUTS = ("us", "de")
+
+
+def missing_tools():
+    needed = ["Xvfb", "setxkbmap", "xclip"]
+    return [t for t in needed if shutil.which(t) is None] + ([] if os.path.exists(INJECT_TOOL) else ["inject_tool"])
+
+
+@unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+class TypingX11(unittest.TestCase):
+    def setUp(self):
+        require_netns()
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+
+    def receiver(self):
+        receiver = Receiver(self.xvfb)
+        self.addCleanup(receiver.close)
+        return receiver
+
+    def test_keyboard_types_every_character_under_us_and_de(self):
+        for layout in LAYOUTS:
+            with self.subTest(layout=layout):
+                self.xvfb.layout(layout)
+                receiver = self.receiver()
+                inject(self.xvfb, "chars", PHRASE)
+                self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                receiver.close()
+
+    def test_named_keys(self):
+        receiver = self.receiver()
+        inject(self.xvfb, "chars", "abc")
+        receiver.wait_for_text("abc")
+        steps = [("key", "BACKSPACE", "ab"), ("key", "left", "ab"), ("chars", "X", "aXb"),
+                 ("key", "End", "aXb"), ("key", "ENTER", "aXb\n"), ("chars", "d", "aXb\nd"),
+                 ("key", "home", "aXb\nd"), ("key", "DELETE", "aXb\n")]
+        for mode, arg, want in steps:
+            with self.subTest(step=(mode, arg)):
+                out, _ = inject(self.xvfb, mode, arg)
+                self.assertNotEqual(out, "unknown key")
+                self.assertEqual(receiver.wait_for_text(want), want)
+        out, _ = inject(self.xvfb, "key", "RETURN")
+        self.assertEqual(out, "unknown key")
+        self.assertEqual(receiver.wait_for_text("aXb\n"), "aXb\n")
+
+    def paste(self, text):
+        """type_text through the clipboard path; the tool keeps serving the clipboard after it."""
+        _, tool = inject(self.xvfb, "text", text, hold=True)
+        self.addCleanup(lambda: (tool.stdin.close(), stop(tool), tool.stdout.close(), tool.stderr.close()))
+        return tool
+
+    def test_clipboard_path_pastes_and_puts_earlier_text_back(self):
+        for layout in LAYOUTS:
+            with self.subTest(layout=layout):
+                self.xvfb.layout(layout)
+                receiver = self.receiver()
+                self.xvfb.own_clipboard("what the user copied ✓".encode())
+                self.paste(PHRASE)
+                self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                self.assertEqual(self.xvfb.clipboard().decode(), "what the user copied ✓")
+                receiver.close()
+
+    def test_clipboard_path_puts_an_earlier_image_back(self):
+        png = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/red.png"), "rb").read()
+        receiver = self.receiver()
+        self.xvfb.own_clipboard(png, target="image/png")
+        self.paste("mit Bild")
+        self.assertEqual(receiver.wait_for_text("mit Bild"), "mit Bild")
+        wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
+        self.assertEqual(self.xvfb.clipboard("image/png"), png)
+
+
+class ConsoleDisplayNote(ProgramTest):
+    NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
+
+    def test_console_without_display_says_so_once(self):
+        prog, _ = self.console()
+        self.assertEqual(prog.read_line(), self.NOTE)
+        self.assertEqual(prog.interrupt(), 0)
+        self.assertEqual(prog.proc.stdout.read().decode(), "")
+
+    @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+    def test_console_with_display_says_nothing(self):
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        self.assertEqual(prog.interrupt(), 0)
+        self.assertEqual(prog.proc.stdout.read().decode(), "")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,136 @@
+"""An X server of our own for the typing tests and the benchmark: Xvfb on a display number that
+it picks itself, the receiver window (a Qt text field that writes its text to a file), and the
+clipboard read back through xclip. Everything started here is stopped by its pid."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+BUILD = os.environ.get("QUENDERLIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+RECEIVER = os.path.join(BUILD, "tests/receiver/receiver")
+INJECT_TOOL = os.path.join(BUILD, "tests/receiver/inject_tool")
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(timeout=5)
+
+
+class Xvfb:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as chosen:
+            number = chosen.readline().strip()
+        if not number:
+            stop(self.proc)
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def run(self, *args, **kw):
+        return subprocess.run(list(args), env=self.env, check=True, **kw)
+
+    def layout(self, name):
+        self.run("setxkbmap", name)
+
+    def clipboard(self, target="UTF8_STRING"):
+        out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,
+                             capture_output=True, timeout=10)
+        return out.stdout if out.returncode == 0 else None
+
+    def clipboard_targets(self):
+        data = self.clipboard("TARGETS")
+        return data.decode().split() if data else []
+
+    def own_clipboard(self, data, target="UTF8_STRING"):
+        """Puts data on the clipboard through xclip, which serves it until another owner comes."""
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-i"], input=data, env=self.env,
+                       check=True, timeout=10)
+        wait_for(lambda: self.clipboard(target) == data, "the clipboard to hold what xclip was given")
+
+    def close(self):
+        stop(self.proc)
+
+
+def wait_for(condition, what, timeout=15.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return
+        time.sleep(0.05)
+    raise AssertionError("gave up waiting for " + what)
+
+
+class Receiver:
+    """The receiver window, focused and empty."""
+
+    def __init__(self, xvfb):
+        self.dir = tempfile.mkdtemp(prefix="receiver-")
+        self.path = os.path.join(self.dir, "text")
+        env = dict(xvfb.env, XDG_RUNTIME_DIR=self.dir)
+        self.proc = subprocess.Popen([RECEIVER, self.path], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            stop(self.proc)
+            raise RuntimeError("the receiver window did not get the focus")
+
+    def text(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_for_text(self, want, timeout=15.0):
+        """The window's text once it equals want, or what it holds when the time is up."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and self.text() != want:
+            time.sleep(0.05)
+        # Give a wrong extra character a moment to show up too.
+        time.sleep(0.2)
+        return self.text()
+
+    def close(self):
+        stop(self.proc)
+        self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def inject(xvfb, mode, arg, hold=False):
+    """Runs inject_tool; gives the milliseconds it reports (and, with hold, the running tool)."""
+    args = [INJECT_TOOL, mode]
+    tmp = None
+    if mode in ("chars", "text"):
+        tmp = tempfile.NamedTemporaryFile(delete=False)
+        tmp.write(arg.encode("utf-8"))
+        tmp.close()
+        args.append(tmp.name)
+    else:
+        args.append(arg)
+    if hold:
+        args.append("hold")
+    env = dict(xvfb.env, XDG_RUNTIME_DIR=tempfile.gettempdir())
+    proc = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    try:
+        line = proc.stdout.readline().strip()
+    finally:
+        if tmp:
+            os.remove(tmp.name)
+    if hold:
+        return line, proc
+    proc.stdin.close()
+    proc.wait(timeout=30)
+    return line, None
