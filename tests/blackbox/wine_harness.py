@@ -208,7 +208,7 @@ class Receiver:
         harness.wait_until(lambda: os.path.exists(self.out), 60, "the receiver window")
 
     def text(self):
-        with open(self.out, encoding="utf-8") as f:
+        with open(self.out, encoding="utf-8", newline="") as f:
             return f.read()
 
     def wait_for(self, want, timeout=30.0):
