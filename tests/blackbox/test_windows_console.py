@@ -71,6 +71,16 @@ class Console(WineTest):
         self.assertEqual(phone.type_text("a\r\nb\rc").obj, {"status": "ok"})
         receiver.wait_for(typed[:-1] + "\r\na\r\nb\r\nc")
 
+    def test_a_second_instance_falls_back_to_a_free_port(self):
+        first, _ = self.console()
+        second, banner = self.console()
+        # The first holds the port exclusively (a port left in TIME_WAIT does not count on Windows).
+        self.assertEqual(first.port, 8765)
+        self.assertNotEqual(second.port, 8765)
+        self.assertEqual(banner[0], "  (port 8765 was busy -> using free port %d)" % second.port)
+        for prog in (first, second):
+            self.assertGreater(qp.Phone("127.0.0.1", prog.port).server_time(), 0)
+
     def test_secret_file_and_crash_log_start_record(self):
         prog, _ = self.console()
         with open(os.path.join(prog.config_dir, "config.json"), "rb") as f:
