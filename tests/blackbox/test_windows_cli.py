@@ -17,6 +17,11 @@ class OneShot(WineTest):
         status, out, err = self.run_program("--version")
         self.assertEqual((status, out, err), (0, "1.3.0\n", ""))
 
+    def test_arguments_outside_the_code_page_reach_the_parser(self):
+        status, out, err = self.run_program("--autostart", "ön 漢😀")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("invalid choice: 'ön 漢😀' (choose from 'on', 'off', 'status')\n", err)
+
     def test_autostart_on_status_off(self):
         self.wine.run("reg", "delete", RUN_KEY, "/v", "Quenderlin", "/f")
         self.assertEqual(self.run_program("--autostart", "status")[1], "  autostart: off\n")

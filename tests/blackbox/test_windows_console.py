@@ -21,6 +21,10 @@ def tearDownModule():
 
 
 class Console(WineTest):
+    # A user name with a blank and letters outside every ANSI code page: the profile directory,
+    # and with it the secret, the logs and every path the program builds, hold them too.
+    wine_user = "Jürgen Øst 漢"
+
     def paired_phone(self, prog, banner):
         phone = qp.Phone("127.0.0.1", prog.port)
         phone.pair(pairing_code(banner))
@@ -83,6 +87,7 @@ class Console(WineTest):
 
     def test_secret_file_and_crash_log_start_record(self):
         prog, _ = self.console()
+        self.assertIn("Jürgen Øst 漢", prog.config_dir)
         with open(os.path.join(prog.config_dir, "config.json"), "rb") as f:
             raw = f.read()
         self.assertEqual(len(raw), 78)

@@ -22,8 +22,6 @@ WIN_BUILD = os.environ.get("QUENDERLIN_WIN_BUILD", os.path.join(harness.SOURCE, 
 EXE = os.path.join(WIN_BUILD, "quenderlin.exe")
 RECEIVER = os.path.join(WIN_BUILD, "receiver.exe")
 TEMPLATE = os.path.join(os.environ.get("QUENDERLIN_BUILD", tempfile.gettempdir()), "wine-template")
-# The Wine user's profile directory, USERPROFILE, as Windows paths and as a path in the prefix.
-PROFILE_WIN = "C:\\users\\%s" % os.environ.get("USER", "root")
 WINE_BASE_ENV = {
     "WINEDEBUG": "-all",
     # No Mono or Gecko installer dialogs: no test needs .NET or the HTML engine.
@@ -107,15 +105,19 @@ class Display:
 
 
 class WinePrefix:
-    """A Wine prefix and display for one test file."""
+    """A Wine prefix and display for one test file. Wine names its user, and with it the profile
+    directory C:\\users\\{user}, after USER: with `user` given, the programs run as that user."""
 
-    def __init__(self):
+    def __init__(self, user=None):
         _make_template()
         self.dir = tempfile.mkdtemp(prefix="quenderlin-wine-")
         self.prefix = os.path.join(self.dir, "prefix")
         _copy_prefix(self.prefix)
         self.display = Display()
         self.env = _wine_env(self.prefix, self.display.name)
+        if user is not None:
+            self.env["USER"] = self.env["LOGNAME"] = user
+        self.user = self.env.get("USER", "root")
         self._start_services()
 
     def _start_services(self):
@@ -134,7 +136,7 @@ class WinePrefix:
 
     @property
     def config_dir(self):
-        return os.path.join(self.unix_path(PROFILE_WIN), ".quenderlin")
+        return os.path.join(self.unix_path("C:\\users\\" + self.user), ".quenderlin")
 
     def run(self, *args, timeout=60):
         """A Wine command to its end: (status, standard output, standard error)."""
@@ -191,6 +193,18 @@ class WineProgram(harness.Program):
         self.proc.send_signal(signal.SIGINT)
         return self.proc.wait(timeout=30)
 
+    def stop(self):
+        # Ended by Ctrl+C the program leaves through ExitProcess, and the wineserver has closed
+        # its sockets before the process is gone; after a kill it closes them some time later,
+        # and the next test could find a port still taken.
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGINT)
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
+        super().stop()
+
     def communicate(self, timeout=60):
         status, out, err = super().communicate(timeout)
         return status, out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
@@ -228,12 +242,13 @@ class WineTest(harness.ProgramTest):
     """A test case whose programs run under Wine in the test file's prefix."""
 
     wine = None
+    wine_user = None  # the Wine user name of the file's prefix; None: the caller's
 
     @classmethod
     def setUpClass(cls):
         harness.require_netns()
         if WineTest.wine is None:
-            WineTest.wine = WinePrefix()
+            WineTest.wine = WinePrefix(cls.wine_user)
 
     def setUp(self):
         super().setUp()
