@@ -15,3 +15,5 @@ if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
   fi
 fi
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+# The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
+scripts/test-sanitizers.sh
