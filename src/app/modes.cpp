@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -29,10 +31,26 @@ std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(Runtime& rt, const
   return server;
 }
 
+// Starts the discovery responder and waits until its socket is bound (or could not be), so that
+// a phone that queries right after the banner is answered.
 void start_discovery(const Runtime& rt) {
-  start_detached([port = rt.info.server_port, hostname = rt.info.hostname] {
-    net::run_discovery_server(port, hostname);
+  struct Ready {
+    std::promise<void> promise;
+    std::once_flag once;
+    void signal() {
+      std::call_once(once, [this] { promise.set_value(); });
+    }
+  };
+  auto ready = std::make_shared<Ready>();
+  auto bound = ready->promise.get_future();
+  start_detached([port = rt.info.server_port, hostname = rt.info.hostname, ready] {
+    struct SignalOnExit {
+      Ready& ready;
+      ~SignalOnExit() { ready.signal(); }
+    } on_exit{*ready};
+    net::run_discovery_server_on(net::DISCOVERY_PORT, port, hostname, [&ready](int) { ready->signal(); });
   });
+  bound.wait_for(std::chrono::seconds(5));
 }
 
 void print(const std::string& text) {
