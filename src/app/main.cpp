@@ -10,6 +10,7 @@
 #include "app/cli.hpp"
 #include "app/console_text.hpp"
 #include "app/crash_log.hpp"
+#include "app/desktop_session.hpp"
 #include "app/headless_desktop.hpp"
 #include "app/modes.hpp"
 #include "app/paths.hpp"
@@ -20,10 +21,7 @@
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
 #include "system/autostart.hpp"
-
-#ifdef QUENDERLIN_HAS_DESKTOP
-#include "ui/qt_desktop.hpp"
-#endif
+#include "system/updater.hpp"
 
 namespace {
 
@@ -35,6 +33,7 @@ struct ProcessState {
   security::NonceGuard nonces;
   net::RequestPairGate request_pair_gate;
   app::Shutdown shutdown;
+  sys::UpdateSlot updates;  // UPDATE_INFO: written by the update thread, read by the tray menu
   std::FILE* crash_log_handle = nullptr;
 };
 
@@ -69,31 +68,16 @@ int refuse_unusable_secret(const ProcessState& state) {
 // The long-running modes, with the desktop that this build and this session allow.
 int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std::string& secret, int argc,
                      char** argv) {
-  if (cmd.console) state.shutdown.set_action({}), app::on_interrupt([&state] { state.shutdown.trigger(); });
-  std::shared_ptr<input::Clipboard> clipboard;
-  std::unique_ptr<app::Desktop> desktop;
-  app::EventLoop* gui_loop = nullptr;
-#ifdef QUENDERLIN_HAS_DESKTOP
-  auto gui = ui::start_qt_desktop(argc, argv, state.info, state.pairing);
-  if (gui) {
-    clipboard = gui->clipboard;
-    desktop = std::move(gui->desktop);
-    gui_loop = gui->loop.get();
-  }
-#else
-  (void)argc, (void)argv;
-#endif
-  if (!desktop) desktop = std::make_unique<app::HeadlessDesktop>(state.pairing, state.info.config_dir);
-  auto injector = input::make_injector(clipboard);
+  // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.
+  if (cmd.console) app::on_interrupt([&state] { state.shutdown.trigger(); });
+  // The session, the desktop and the injector live until the process ends: they are never freed.
+  auto* gui = app::start_desktop(argc, argv, state.info, state.pairing, state.updates).release();
+  app::Desktop* desktop = gui ? gui->desktop.get() : nullptr;
+  if (desktop == nullptr) desktop = new app::HeadlessDesktop(state.pairing, state.info.config_dir);
+  input::Injector* injector = input::make_injector(gui ? gui->clipboard : nullptr).release();
   app::Runtime rt{cmd,      state.info, state.pairing, state.nonces, state.request_pair_gate, *injector,
-                  *desktop, gui_loop,   state.shutdown};
-  const int status = cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
-#ifdef QUENDERLIN_HAS_DESKTOP
-  gui.release();  // the toolkit's objects stay alive until the process ends
-#endif
-  desktop.release();
-  injector.release();
-  return status;
+                  *desktop, gui ? gui->loop.get() : nullptr, state.shutdown};
+  return cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
 }
 
 int run(ProcessState& state, int argc, char** argv) {
@@ -103,7 +87,7 @@ int run(ProcessState& state, int argc, char** argv) {
   app::set_dpi_awareness();
   app::set_app_user_model_id();
 
-  const auto parsed = app::parse_command_line(std::vector<std::string>(argv, argv + argc));
+  const auto parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
   if (!parsed.options) {
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <thread>
 
@@ -29,10 +31,26 @@ std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(Runtime& rt, const
   return server;
 }
 
+// Starts the discovery responder and waits until its socket is bound (or could not be), so that
+// a phone that queries right after the banner is answered.
 void start_discovery(const Runtime& rt) {
-  start_detached([port = rt.info.server_port, hostname = rt.info.hostname] {
-    net::run_discovery_server(port, hostname);
+  struct Ready {
+    std::promise<void> promise;
+    std::once_flag once;
+    void signal() {
+      std::call_once(once, [this] { promise.set_value(); });
+    }
+  };
+  auto ready = std::make_shared<Ready>();
+  auto bound = ready->promise.get_future();
+  start_detached([port = rt.info.server_port, hostname = rt.info.hostname, ready] {
+    struct SignalOnExit {
+      Ready& ready;
+      ~SignalOnExit() { ready.signal(); }
+    } on_exit{*ready};
+    net::run_discovery_server_on(net::DISCOVERY_PORT, port, hostname, [&ready](int) { ready->signal(); });
   });
+  bound.wait_for(std::chrono::seconds(5));
 }
 
 void print(const std::string& text) {
@@ -52,8 +70,8 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
   start_discovery(rt);
   const std::string code = rt.pairing.open(security::PAIR_TTL_CONSOLE);
   const int minutes = static_cast<int>(security::PAIR_TTL_CONSOLE) / 60;
-  print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
   if (!rt.injector.has_display()) print(input::no_display_line());
+  print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
 
   if (rt.gui_loop != nullptr) {
     // The GUI toolkit owns the main thread; the accept loop moves to a background thread.

@@ -2,8 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quenderlin::app {
+
+// The command-line arguments as UTF-8 text: argv as it is on POSIX; on Windows the process's
+// wide-character command line, so that arguments outside the ANSI code page survive.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // The computer's host name, as the operating system gives it.
 std::string read_hostname();

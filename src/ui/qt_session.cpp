@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/display.hpp"
 #include "app/threads.hpp"
 #include "ui/qt_desktop.hpp"
 #include "ui/qt_desktop_impl.hpp"
@@ -18,14 +19,15 @@ class QtEventLoop : public app::EventLoop {
 }  // namespace
 
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
-                                            security::Pairing& pairing) {
-  if (!display_available()) return nullptr;
+                                            security::Pairing& pairing, sys::UpdateSlot& updates) {
+  if (!app::display_available()) return nullptr;
   auto* app = new QApplication(argc, argv);  // lives until the process ends
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("quenderlin"));  // the tray icon's identifier
   (void)app;
   auto session = std::make_unique<QtSession>();
   session->loop = std::make_unique<QtEventLoop>();
-  session->desktop = make_qt_desktop(info, pairing);
+  session->desktop = make_qt_desktop(info, pairing, updates);
   session->clipboard = make_qt_clipboard();
   return session;
 }

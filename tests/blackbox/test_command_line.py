@@ -103,6 +103,9 @@ class OneShot(ProgramTest):
 class Console(ProgramTest):
     def test_banner_and_interrupt(self):
         prog, lines = self.console()
+        # Without a display, one line before the banner says that nothing will be typed.
+        self.assertTrue(lines[0].startswith("  [input] "), lines[0])
+        lines = lines[1:]
         self.assertEqual(len(lines), 8)
         rule = "=" * 52
         self.assertEqual(lines[0], rule)
@@ -124,6 +127,7 @@ class Console(ProgramTest):
             prog = Program("--console")
             self.programs.append(prog)
             first = prog.read_line()
+            prog.read_line()  # the line that says no display is there
             match = re.fullmatch(r"  \(port %d was busy -> using free port (\d+)\)" % busy, first)
             self.assertIsNotNone(match, first)
             bound = int(match.group(1))

@@ -92,7 +92,8 @@ class ConsoleDisplayNote(ProgramTest):
 
     def test_console_without_display_says_so_once(self):
         prog, banner = self.console()
-        self.assertEqual(banner[-2:], ["", self.NOTE])
+        self.assertEqual(banner[0], self.NOTE)
+        self.assertNotIn(self.NOTE, banner[1:])
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
 
@@ -116,7 +117,8 @@ class ConsoleDisplayNote(ProgramTest):
     def test_console_with_display_says_nothing(self):
         xvfb = Xvfb()
         self.addCleanup(xvfb.close)
-        prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        prog, banner = self.console(env={"DISPLAY": xvfb.display})
+        self.assertNotIn(self.NOTE, banner)
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/qt_desktop.hpp"
+#include "app/display.hpp"
 
-namespace quenderlin::ui {
+namespace quenderlin::app {
 
 bool display_available() {
   if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
@@ -20,4 +20,4 @@ bool display_available() {
   return wayland != nullptr && *wayland != '\0';
 }
 
-}  // namespace quenderlin::ui
+}  // namespace quenderlin::app

@@ -1,0 +1,30 @@
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/desktop_session.hpp"
+#include "app/display.hpp"
+
+namespace quenderlin::app {
+namespace {
+
+std::filesystem::path plugin_path() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (ec ? std::filesystem::path(".") : exe.parent_path()) / "quenderlin-desktop.so";
+}
+
+}  // namespace
+
+std::unique_ptr<DesktopSession> start_desktop(int& argc, char** argv, const ProcessInfo& info,
+                                              security::Pairing& pairing, sys::UpdateSlot& updates) {
+  if (!display_available()) return nullptr;
+  void* plugin = dlopen(plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the process
+  if (plugin == nullptr) return nullptr;
+  const auto entry = reinterpret_cast<DesktopPluginEntry>(dlsym(plugin, DESKTOP_PLUGIN_ENTRY));
+  if (entry == nullptr) return nullptr;
+  return std::unique_ptr<DesktopSession>(entry(&argc, argv, &info, &pairing, &updates));
+}
+
+}  // namespace quenderlin::app

@@ -1,0 +1,144 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <mutex>
+#include <string>
+
+#include "net/socket.hpp"
+
+namespace quenderlin::net {
+namespace {
+
+SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
+WSAEVENT as_event(std::intptr_t handle) { return reinterpret_cast<WSAEVENT>(handle); }
+
+std::string winsock_error(const char* what) { return std::string(what) + " failed (" + std::to_string(::WSAGetLastError()) + ")"; }
+
+}  // namespace
+
+// Winsock 2.2, started once for the process and never cleaned up (the process ends through _Exit).
+void init_sockets() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    WSADATA data{};
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+  });
+}
+
+Connection::Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::set_timeout_seconds(int seconds) {
+  const DWORD ms = static_cast<DWORD>(seconds) * 1000;
+  const char* value = reinterpret_cast<const char*>(&ms);
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_RCVTIMEO, value, sizeof ms);
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_SNDTIMEO, value, sizeof ms);
+}
+
+long Connection::read_some(char* buffer, std::size_t size) {
+  const int want = size > 1u << 30 ? 1 << 30 : static_cast<int>(size);
+  const int n = ::recv(as_socket(handle_), buffer, want, 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+bool Connection::write_all(std::string_view data) {
+  while (!data.empty()) {
+    const int chunk = data.size() > 1u << 30 ? 1 << 30 : static_cast<int>(data.size());
+    const int n = ::send(as_socket(handle_), data.data(), chunk, 0);
+    if (n == SOCKET_ERROR) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void Connection::close() {
+  if (handle_ >= 0) {
+    ::closesocket(as_socket(handle_));
+    handle_ = -1;
+  }
+}
+
+// The listener signals its event on every pending connection (WSAEventSelect); wake() signals a
+// second, manual-reset event, and accept() waits for either. wake_read_ holds the accept event,
+// wake_write_ the wake event.
+Listener::Listener(int port) {
+  init_sockets();
+  if (port < 0 || port > 65535) throw BindError("port out of range");
+  const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) throw BindError(winsock_error("socket"));
+  // No other socket may bind this port while we hold it, with or without address reuse.
+  const BOOL exclusive = TRUE;
+  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(static_cast<u_short>(port));
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, SOMAXCONN) != 0) {
+    const std::string why = winsock_error("bind");
+    ::closesocket(s);
+    throw BindError(why);
+  }
+  int len = sizeof addr;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  const WSAEVENT accept_event = ::WSACreateEvent();
+  const WSAEVENT wake_event = ::WSACreateEvent();
+  if (accept_event == WSA_INVALID_EVENT || wake_event == WSA_INVALID_EVENT ||
+      ::WSAEventSelect(s, accept_event, FD_ACCEPT) != 0) {
+    const std::string why = winsock_error("event");
+    ::closesocket(s);
+    if (accept_event != WSA_INVALID_EVENT) ::WSACloseEvent(accept_event);
+    if (wake_event != WSA_INVALID_EVENT) ::WSACloseEvent(wake_event);
+    throw BindError(why);
+  }
+  handle_ = static_cast<std::intptr_t>(s);
+  wake_read_ = reinterpret_cast<std::intptr_t>(accept_event);
+  wake_write_ = reinterpret_cast<std::intptr_t>(wake_event);
+}
+
+Listener::~Listener() {
+  ::closesocket(as_socket(handle_));
+  ::WSACloseEvent(as_event(wake_read_));
+  ::WSACloseEvent(as_event(wake_write_));
+}
+
+Connection Listener::accept(bool& woken) {
+  woken = false;
+  const WSAEVENT events[2] = {as_event(wake_write_), as_event(wake_read_)};
+  for (;;) {
+    const DWORD which = ::WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
+    if (which == WSA_WAIT_EVENT_0) {
+      woken = true;
+      return Connection{};
+    }
+    if (which != WSA_WAIT_EVENT_0 + 1) return Connection{};
+    ::WSAResetEvent(events[1]);
+    const SOCKET client = ::accept(as_socket(handle_), nullptr, nullptr);
+    if (client == INVALID_SOCKET) {
+      const int error = ::WSAGetLastError();
+      if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR) continue;
+      ::Sleep(50);  // out of resources: give the system a moment instead of spinning
+      return Connection{};
+    }
+    // An accepted socket inherits the listener's event selection and with it non-blocking mode;
+    // the handlers read and write blocking, with time-outs.
+    ::WSAEventSelect(client, nullptr, 0);
+    u_long non_blocking = 0;
+    ::ioctlsocket(client, FIONBIO, &non_blocking);
+    return Connection{static_cast<std::intptr_t>(client)};
+  }
+}
+
+void Listener::wake() { ::WSASetEvent(as_event(wake_write_)); }
+
+}  // namespace quenderlin::net

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include "security/pairing.hpp"
+#include "ui/pair_window.hpp"
+#include "ui/style.hpp"
+
+namespace quenderlin::ui {
+namespace {
+
+// Runs the event loop until done() holds or a generous limit passes.
+bool process_until(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
+class PairWindowTest : public testing::Test {
+ protected:
+  PairWindow* open(const std::string& tab) {
+    auto* w = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { ++closed_; }}, tab);
+    w->show();
+    window_ = w;
+    return w;
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    QApplication::processEvents();
+  }
+  QLabel* tab(const QString& text) {
+    for (auto* label : window_->findChildren<QLabel*>())
+      if (label->text() == text) return label;
+    return nullptr;
+  }
+  QWidget* current_page() { return window_->findChild<QStackedWidget*>()->currentWidget(); }
+
+  security::Pairing pairing_;
+  app::ProcessInfo info_{"test-host", 40123, {}};
+  FontCache fonts_;
+  QrCache qr_;
+  QPointer<PairWindow> window_;
+  int closed_ = 0;
+};
+
+TEST_F(PairWindowTest, OpensAFreshCodeAtTheBottomRight) {
+  const std::string before = pairing_.open(security::PAIR_TTL_CONSOLE);
+  PairWindow* w = open("code");
+  const auto snap = pairing_.snapshot();
+  ASSERT_TRUE(snap.code);
+  EXPECT_NE(*snap.code, before);  // almost surely: a fresh code replaces the console's
+  EXPECT_EQ(w->size(), QSize(340, 380));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(w->pos(), QPoint(std::max(0, screen.width() - 340 - 24), std::max(0, screen.height() - 380 - 72)));
+  EXPECT_EQ(w->windowTitle(), "Quenderlin");
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(PairWindowTest, TabsSelectTheirPages) {
+  open("info");
+  QLabel* code_tab = tab("Device code");
+  QLabel* info_tab = tab("System info");
+  ASSERT_TRUE(code_tab && info_tab);
+  EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.INK));
+  EXPECT_EQ(code_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
+  EXPECT_TRUE(tab("Computer") && tab("test-host") && tab("127.0.0.1:40123") && tab("Off"));
+  EXPECT_TRUE(tab("Scan to install the phone app"));
+  QWidget* info_page = current_page();
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(code_tab, &press);
+  EXPECT_NE(current_page(), info_page);
+  EXPECT_EQ(code_tab->palette().color(QPalette::WindowText), token_colour(BRAND.INK));
+  EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
+}
+
+TEST_F(PairWindowTest, InfoPageWithoutQrEncoderShowsTheAddressText) {
+  qr_ = QrCache([](const std::string&) -> std::optional<QrModules> { return std::nullopt; });
+  open("info");
+  EXPECT_TRUE(tab("Get the app at quenderlin.app"));
+  EXPECT_FALSE(tab("Scan to install the phone app"));
+}
+
+TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
+  open("code");
+  CardLabel* card = nullptr;
+  for (auto* label : window_->findChildren<QLabel*>()) card = card ? card : dynamic_cast<CardLabel*>(label);
+  ASSERT_TRUE(card);
+  const auto press_at = [card](QPointF p) {
+    QMouseEvent e(QEvent::MouseButtonPress, p, card->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(card, &e);
+  };
+  const double before_expiry = pairing_.snapshot().expiry;
+  press_at(QPointF(20, 290));  // beside the button: nothing
+  EXPECT_EQ(pairing_.snapshot().expiry, before_expiry);
+  const std::string old_code = *pairing_.snapshot().code;
+  for (int i = 0; i < 5 && *pairing_.snapshot().code == old_code; ++i) press_at(QPointF(170, 288));
+  EXPECT_NE(*pairing_.snapshot().code, old_code);
+  EXPECT_EQ(pairing_.try_code(old_code), false);
+}
+
+TEST_F(PairWindowTest, ClosesAfterAPairingAndRenewsABurnedCode) {
+  open("code");
+  const std::string burned = *pairing_.snapshot().code;
+  const std::string wrong = burned == "000000" ? "000001" : "000000";
+  for (int i = 0; i <= security::PAIR_MAX_ATTEMPTS; ++i) pairing_.try_code(wrong);  // the last try burns it
+  ASSERT_FALSE(pairing_.snapshot().code);
+  EXPECT_TRUE(process_until([&] { return pairing_.snapshot().code.has_value(); }));
+
+  ASSERT_EQ(pairing_.try_code(*pairing_.snapshot().code), true);
+  EXPECT_TRUE(process_until([&] { return window_.isNull(); }));
+  EXPECT_EQ(closed_, 1);
+}
+
+}  // namespace
+}  // namespace quenderlin::ui
