@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace quenderlin::net {
 namespace {
@@ -52,34 +53,48 @@ void write_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
-void write_value(std::string& out, const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, member] : v.items()) {
-        if (!first) out += ", ";
-        first = false;
-        write_string(out, key);
+bool is_container(const Json& v) { return v.is_object() || v.is_array(); }
+
+void write_scalar(std::string& out, const Json& v) {
+  if (v.is_string()) return write_string(out, v.get_ref<const std::string&>());
+  out += v.dump();  // numbers, booleans, null
+}
+
+// An array or object being written, and its next member.
+struct OpenContainer {
+  const Json* container;
+  Json::const_iterator next;
+  bool first;
+};
+
+// Writes with a stack of open containers instead of recursion, so that a value nested as deeply
+// as the parser allows (a stored file, a body of a megabyte) cannot exhaust a thread's stack.
+void write_value(std::string& out, const Json& root) {
+  std::vector<OpenContainer> open;
+  const Json* v = &root;
+  while (v != nullptr) {
+    if (is_container(*v)) {
+      out += v->is_object() ? '{' : '[';
+      open.push_back({v, v->cbegin(), true});
+    } else {
+      write_scalar(out, *v);
+    }
+    v = nullptr;
+    while (v == nullptr && !open.empty()) {
+      OpenContainer& top = open.back();
+      if (top.next == top.container->cend()) {
+        out += top.container->is_object() ? '}' : ']';
+        open.pop_back();
+        continue;
+      }
+      if (!top.first) out += ", ";
+      top.first = false;
+      if (top.container->is_object()) {
+        write_string(out, top.next.key());
         out += ": ";
-        write_value(out, member);
       }
-      out += '}';
-      break;
+      v = &*top.next++;
     }
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& element : v) {
-        if (!first) out += ", ";
-        first = false;
-        write_value(out, element);
-      }
-      out += ']';
-      break;
-    }
-    case Json::value_t::string: write_string(out, v.get_ref<const std::string&>()); break;
-    default: out += v.dump(); break;  // numbers, booleans, null
   }
 }
 

@@ -31,5 +31,15 @@ TEST(JsonWriter, SecretDocumentIsSeventyEightBytes) {
   EXPECT_EQ(text, "{\"secret\": \"" + secret + "\"}");
 }
 
+TEST(JsonWriter, NestingAsDeepAsTheParserTakesIsWrittenWithoutRecursion) {
+  // Deep enough to overflow a thread's stack one call per level; a body of a megabyte allows it.
+  constexpr int depth = 200000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "[{\"k\": ";
+  text += "1";
+  for (int i = 0; i < depth; ++i) text += "}]";
+  EXPECT_EQ(to_json(Json::parse(text)), text);
+}
+
 }  // namespace
 }  // namespace quenderlin::net

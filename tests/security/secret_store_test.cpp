@@ -89,6 +89,9 @@ TEST_F(SecretStore, NonHexSecretIsReturnedForTheCallerToRefuse) {
   EXPECT_EQ(load_or_create_secret(false, dir_), "not hex at all");
   write("{\"secret\": 12345}");
   EXPECT_EQ(load_or_create_secret(false, dir_), "12345");
+  const std::string deep = std::string(100000, '[') + "1" + std::string(100000, ']');
+  write("{\"secret\": " + deep + "}");
+  EXPECT_EQ(load_or_create_secret(false, dir_), deep);  // an edited file: refused, never a crash
   EXPECT_FALSE(is_hex_text("12345"));
   EXPECT_FALSE(is_hex_text("not hex at all"));
   EXPECT_TRUE(is_hex_text(std::string(64, 'A')));
