@@ -1,6 +1,7 @@
 #include "net/command_body.hpp"
 
 #include "net/given.hpp"
+#include "net/json_reader.hpp"
 
 namespace quenderlin::net {
 
@@ -8,7 +9,7 @@ Command parse_command(const std::string& plaintext) {
   using Kind = Command::Kind;
   Json obj = Json::object();
   if (!plaintext.empty()) {
-    obj = Json::parse(plaintext, nullptr, /*allow_exceptions=*/false);
+    obj = read_json(plaintext);
     if (obj.is_discarded()) return {Kind::bad_json, {}};
   }
   if (!obj.is_object()) return {Kind::unanswered, {}};

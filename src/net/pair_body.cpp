@@ -1,6 +1,7 @@
 #include "net/pair_body.hpp"
 
 #include "net/given.hpp"
+#include "net/json_reader.hpp"
 
 namespace quenderlin::net {
 namespace {
@@ -20,7 +21,7 @@ PairBody parse_pair_body(const std::string& body) {
   using Kind = PairBody::Kind;
   Json obj = Json::object();
   if (!body.empty()) {
-    obj = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    obj = read_json(body);
     if (obj.is_discarded()) return {Kind::bad_json, {}, {}};
   }
   if (!obj.is_object()) return {Kind::unanswered, {}, {}};

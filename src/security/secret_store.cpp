@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "net/given.hpp"
+#include "net/json_reader.hpp"
 #include "net/json_writer.hpp"
 #include "security/random.hpp"
 #include "system/atomic_file.hpp"
@@ -26,7 +27,7 @@ std::optional<std::string> read_stored_secret(const std::filesystem::path& file)
 }  // namespace
 
 std::optional<std::string> secret_from_text(const std::string& text) {
-  const auto doc = net::Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const auto doc = net::read_json(text);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
   const net::Json* secret = net::member(doc, "secret");
   if (!net::is_given(secret)) return std::nullopt;

@@ -60,8 +60,10 @@ TEST_F(SecretStore, FirstStartCreatesPrivateFileAndSecondStartKeepsIt) {
 }
 
 TEST_F(SecretStore, UnusableFilesAreReplaced) {
+  // Nested beyond what is read at all, as an edited file might be: like any text that is not JSON.
+  const std::string deep = "{\"secret\": " + std::string(100000, '[') + "1" + std::string(100000, ']') + ", \"x\": 1}";
   for (const std::string content : {"", "[1, 2]", "{\"secret\": \"\"}", "{\"secret\": null}", "{\"secret\": 0}",
-                                    "{\"secret\": {}}", "not json", "{\"other\": 1}"}) {
+                                    "{\"secret\": {}}", "not json", "{\"other\": 1}", deep.c_str()}) {
     write(content);
     const auto secret = load_or_create_secret(false, dir_);
     EXPECT_TRUE(is_new_secret_document(read(), secret)) << "[" << content << "] -> " << read();
@@ -89,9 +91,6 @@ TEST_F(SecretStore, NonHexSecretIsReturnedForTheCallerToRefuse) {
   EXPECT_EQ(load_or_create_secret(false, dir_), "not hex at all");
   write("{\"secret\": 12345}");
   EXPECT_EQ(load_or_create_secret(false, dir_), "12345");
-  const std::string deep = std::string(100000, '[') + "1" + std::string(100000, ']');
-  write("{\"secret\": " + deep + "}");
-  EXPECT_EQ(load_or_create_secret(false, dir_), deep);  // an edited file: refused, never a crash
   EXPECT_FALSE(is_hex_text("12345"));
   EXPECT_FALSE(is_hex_text("not hex at all"));
   EXPECT_TRUE(is_hex_text(std::string(64, 'A')));
