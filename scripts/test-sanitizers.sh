@@ -3,9 +3,11 @@
 #   asan  every unit and black-box test under AddressSanitizer + UndefinedBehaviorSanitizer
 #         (build-asan/), the Windows syntax check aside;
 #   tsan  the concurrency tests under ThreadSanitizer (build-tsan/, no Qt desktop): unit tests
-#         whose name holds Thread, Race, Concurrent or Parallel, and the black-box tests that
-#         drive many connections at once (test_framing, test_signed, test_pairing, test_load_*).
-#         Name a new concurrency test so that it matches, and it runs here too.
+#         whose name holds Thread, Race, Concurrent, Parallel, AtOnce, TypeLock or UpdateSlot
+#         (the nonce and pairing races, typing serialisation, the update slot, worker threads),
+#         and the black-box tests that drive many connections at once (test_framing,
+#         test_signed, test_pairing, test_load_*). Name a new concurrency test so that it
+#         matches, and it runs here too.
 # Every sanitizer writes its reports to build-<preset>/sanitizer-logs/; a report fails the run
 # even when the test that caused it passed (the program ends with _Exit, which skips the exit
 # checks, and a connection thread's report would otherwise go unseen).
