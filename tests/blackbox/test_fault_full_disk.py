@@ -2,6 +2,7 @@
 on the machine's real paths). Start-up fails with a clear message when the secret cannot be
 stored; a running server keeps serving when the typing log can no longer be written."""
 import errno
+import json
 import os
 import shlex
 import shutil
@@ -10,6 +11,8 @@ import unittest
 
 import harness
 from harness import ProgramTest
+
+import quenderlin_phone
 
 TMPFS_SIZE = "256k"
 
@@ -92,8 +95,6 @@ def file_size(path):
 
 def phone_for_namespaced(prog):
     """A paired phone for a program whose CONFIG_DIR is only visible in its own mount namespace."""
-    import quenderlin_phone
-    import json
     with open("/proc/%d/root%s/config.json" % (prog.proc.pid, prog.config_dir)) as f:
         secret = json.load(f)["secret"]
     return quenderlin_phone.Phone(harness.HOST, prog.port, secret=secret)

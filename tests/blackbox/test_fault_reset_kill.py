@@ -4,7 +4,9 @@ killed run left is removed by a later one."""
 import os
 import random
 import re
+import shutil
 import stat
+import tempfile
 import time
 import unittest
 
@@ -73,8 +75,6 @@ class KilledReset(ProgramTest):
         self.assertEqual([p for p in leftovers if os.path.exists(p)], [])
 
     def make_home(self):
-        import shutil
-        import tempfile
         home = tempfile.mkdtemp(prefix="quenderlin-kill-")
         self.addCleanup(shutil.rmtree, home, True)
         return home
