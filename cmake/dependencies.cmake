@@ -19,11 +19,16 @@ endif()
 
 function(quenderlin_link_core_dependencies target)
   target_link_libraries(${target} PUBLIC
-    OpenSSL::Crypto Boost::headers nlohmann_json::nlohmann_json CURL::libcurl Threads::Threads)
+    OpenSSL::Crypto Boost::headers nlohmann_json::nlohmann_json Threads::Threads)
   target_compile_definitions(${target} PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
+  # libcurl: linked where it is static (Windows); elsewhere loaded on the first transfer
+  # (system/curl_api_posix.cpp), so only its headers are needed here.
   if(WIN32)
-    target_link_libraries(${target} PUBLIC ws2_32 user32 shell32 advapi32 ole32 dbghelp)
-  elseif(NOT APPLE)
+    target_link_libraries(${target} PUBLIC CURL::libcurl ws2_32 user32 shell32 advapi32 ole32 dbghelp)
+  else()
+    target_include_directories(${target} PUBLIC ${CURL_INCLUDE_DIRS})
+  endif()
+  if(UNIX AND NOT APPLE)
     target_link_libraries(${target} PUBLIC X11::X11 X11::Xtst PkgConfig::XKBCOMMON ${CMAKE_DL_LIBS})
   endif()
 endfunction()

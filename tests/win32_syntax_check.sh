@@ -13,6 +13,9 @@ inc=$(mktemp -d)
 trap 'rm -rf "$inc"' EXIT
 ln -s /usr/include/nlohmann "$inc/nlohmann"
 ln -s /usr/include/boost "$inc/boost"
+for curl in /usr/include/curl /usr/include/*/curl; do
+  [ -d "$curl" ] && { ln -s "$curl" "$inc/curl"; break; }
+done
 status=0
 for f in "${files[@]}"; do
   if ! "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 \

@@ -7,7 +7,9 @@
 namespace quenderlin::net {
 
 ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx)
-    : listener_(port), ctx_(std::move(ctx)) {
+    : listener_(port),
+      ctx_(std::move(ctx)),
+      workers_([ctx = ctx_](Connection conn) { handle_connection(std::move(conn), *ctx); }) {
   raise_descriptor_limit();
 }
 
@@ -22,8 +24,7 @@ void ExclusiveHTTPServer::serve_forever() {
     Connection conn = listener_.accept(woken);
     if (woken || stopping_) break;
     if (!conn.is_open()) continue;
-    std::thread([conn = std::move(conn), ctx = ctx_]() mutable { handle_connection(std::move(conn), *ctx); })
-        .detach();
+    workers_.dispatch(std::move(conn));
   }
   std::lock_guard guard(state_lock_);
   loop_running_ = false;

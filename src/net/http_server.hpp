@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/connection_workers.hpp"
 #include "net/server_context.hpp"
 #include "net/socket.hpp"
 
@@ -13,7 +14,7 @@ namespace quenderlin::net {
 
 inline constexpr int PORT = 8765;
 
-// The control server: HTTP/1.0 on every IPv4 interface, one detached thread per connection,
+// The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time,
 // bound without address reuse so that a port held by another program is never shared.
 class ExclusiveHTTPServer {
  public:
@@ -32,6 +33,7 @@ class ExclusiveHTTPServer {
  private:
   Listener listener_;
   std::shared_ptr<const ServerContext> ctx_;
+  ConnectionWorkers workers_;
   std::atomic<bool> stopping_{false};
   std::mutex state_lock_;
   std::condition_variable loop_ended_;

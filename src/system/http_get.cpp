@@ -1,6 +1,6 @@
 #include "system/http_get.hpp"
 
-#include <curl/curl.h>
+#include "system/curl_api.hpp"
 
 #include <memory>
 
@@ -10,7 +10,8 @@ namespace {
 constexpr long MAX_REDIRECTS = 10;
 
 struct EasyDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  const CurlApi* api;
+  void operator()(CURL* curl) const { api->easy_cleanup(curl); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
@@ -50,45 +51,47 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-void configure(CURL* curl, const std::string& url, const HttpLimits& limits, Transfer& transfer) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+void configure(const CurlApi& curl_lib, CURL* curl, const std::string& url, const HttpLimits& limits, Transfer& transfer) {
+  curl_lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_lib.easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  curl_lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
+  curl_lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_lib.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+  curl_lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 }
 
 }  // namespace
 
 void http_get(const std::string& url, const HttpLimits& limits, const BodySink& sink) {
   if (url.empty()) throw HttpError("no address");
-  const Easy curl(curl_easy_init());
+  const CurlApi* api = curl_api();
+  if (api == nullptr) throw HttpError("the HTTP client library (libcurl) is not installed");
+  const Easy curl(api->easy_init(), EasyDeleter{api});
   if (!curl) throw HttpError("the HTTP client could not be set up");
   Transfer transfer{&sink, limits.read_timeout};
-  configure(curl.get(), url, limits, transfer);
-  const CURLcode result = curl_easy_perform(curl.get());
+  configure(*api, curl.get(), url, limits, transfer);
+  const CURLcode result = api->easy_perform(curl.get());
   if (transfer.refused) throw HttpError("the answer was refused");
   if (transfer.stalled) {
     throw HttpError("no data for " + std::to_string(limits.read_timeout.count()) + " seconds");
   }
   if (result == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    api->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     throw HttpError("HTTP status " + std::to_string(status));
   }
-  if (result != CURLE_OK) throw HttpError(curl_easy_strerror(result));
+  if (result != CURLE_OK) throw HttpError(api->easy_strerror(result));
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  api->easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
 }
 

@@ -45,6 +45,8 @@ def settle(pid, threads_at_most, fds_at_most, timeout=60.0):
 def idle_counts(prog, phone):
     """Thread and descriptor counts of a server that has served one request and gone idle."""
     assert phone.server_time() > 0
+    # A thread that has served a connection waits up to a second for the next one before it ends.
+    time.sleep(1.5)
     counts = {}
 
     def steady():

@@ -252,9 +252,9 @@ http {
         return proc
 
 
-def expand_cpus(spec):
+def expand_cpus(cpu_list):
     cpus = []
-    for part in spec.split(","):
+    for part in cpu_list.split(","):
         lo, _, hi = part.partition("-")
         cpus += list(range(int(lo), int(hi or lo) + 1))
     return cpus

@@ -7,7 +7,7 @@ character on the other).
 The clipboard path runs in the normal build; the per-character path is what a build without the
 desktop library does, so give one with --nogui-bin (cmake -DQUENDERLIN_GUI=OFF).
 
-    tools/bench/typing.py [--bin build/quenderlin] [--nogui-bin build-nogui/quenderlin] [--runs 5]
+    tools/bench/typing_latency.py [--bin build/quenderlin] [--nogui-bin build-nogui/quenderlin] [--runs 5]
 
 Runs itself inside a private network namespace; all traffic stays on loopback."""
 import argparse
