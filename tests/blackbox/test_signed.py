@@ -50,6 +50,7 @@ class Status(SignedBase):
         # A GET that carries a body is still verified over the empty body.
         answer = self.phone.signed("GET", "/", body="ignored body")
         self.assert_signed(answer, 200, want)
+        self.assertEqual([name for name, _ in answer.headers], ["Server", "Date", "Content-Type", "X-Sig"])
         # The answer's envelope is standard padded Base64 of nonce, ciphertext and tag.
         raw = base64.b64decode(answer.body, validate=True)
         self.assertEqual(len(raw), 28 + len(answer.text.encode()))
@@ -208,6 +209,14 @@ class Commands(SignedBase):
         for plaintext, status, obj in cases:
             with self.subTest(plaintext=plaintext):
                 self.assert_signed(self.phone.signed("POST", "/", plaintext), status, obj)
+
+    def test_paths_are_matched_exactly(self):
+        # Only "/pair" and "/request-pair" themselves skip the signature; anything else is a command.
+        echo = {"status": "error", "key": "zz"}
+        for target in ["/pair?x=1", "/pair/", "/PAIR", "/request-pair?", "/Request-Pair", "/time"]:
+            with self.subTest(target=target):
+                self.assert_signed(self.phone.signed("POST", target, {"key": "zz"}), 400, echo)
+                self.assert_unauthorized(self.phone.post_json(target, {"code": "123456", "eph_pub": "ab" * 32}))
 
     def test_no_answer_for_non_objects_and_wrong_types(self):
         for plaintext in ["[1, 2]", "[]", "\"text\"", "42", "null",
