@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,8 @@ class NonceGuard {
  private:
   mutable std::mutex nonce_lock_;
   std::unordered_map<std::string, std::int64_t> seen_nonces_;
+  // The same entries ordered by first-seen time, so pruning visits only what it removes.
+  std::multimap<std::int64_t, const std::string*> by_time_;
 };
 
 }  // namespace quenderlin::security

@@ -1,19 +1,11 @@
 #include "security/pairing.hpp"
 
-#include <openssl/crypto.h>
-
 #include <cstdio>
 
+#include "security/constant_time.hpp"
 #include "security/random.hpp"
 
 namespace quenderlin::security {
-namespace {
-
-bool equal_in_constant_time(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-}  // namespace
 
 Pairing::Pairing(SecondsClock clock) : clock_(std::move(clock)) {}
 

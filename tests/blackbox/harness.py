@@ -28,10 +28,18 @@ def require_netns():
         raise SystemExit("run through tests/blackbox/netns_run.py (a private network namespace)")
 
 
-class Program:
-    """One run of the program with its own HOME."""
+# Sets the host name inside a UTS namespace of its own, then becomes the program.
+_SET_HOSTNAME = ("import ctypes, os, sys\n"
+                 "name = sys.argv[1].encode('utf-8')\n"
+                 "if ctypes.CDLL(None, use_errno=True).sethostname(name, len(name)) != 0:\n"
+                 "    raise SystemExit('sethostname failed: %d' % ctypes.get_errno())\n"
+                 "os.execv(sys.argv[2], sys.argv[2:])\n")
 
-    def __init__(self, *args, home=None, env=None):
+
+class Program:
+    """One run of the program with its own HOME (and, given hostname, its own host name)."""
+
+    def __init__(self, *args, home=None, env=None, hostname=None):
         self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
         self.own_home = home is None
         full_env = dict(os.environ)
@@ -41,7 +49,10 @@ class Program:
         full_env.pop("WAYLAND_DISPLAY", None)
         if env:
             full_env.update(env)
-        self.proc = subprocess.Popen([BIN, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        command = [BIN, *args]
+        if hostname is not None:
+            command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
+        self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL, env=full_env)
         self.lines = []
         self.port = None
@@ -101,9 +112,9 @@ def wait_for_port(port, timeout=10.0):
     raise AssertionError("nothing listens on port %d" % port)
 
 
-def start_console(*extra, home=None, env=None, port=8765):
+def start_console(*extra, home=None, env=None, port=8765, hostname=None):
     """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
-    prog = Program("--console", *extra, home=home, env=env)
+    prog = Program("--console", *extra, home=home, env=env, hostname=hostname)
     try:
         lines = []
         rules = 0

@@ -3,7 +3,7 @@ import socket
 import sys
 import unittest
 
-from harness import HOST, ProgramTest, parse_answer, raw_exchange
+from harness import HOST, ProgramTest, pairing_code, parse_answer, phone_for, raw_exchange
 
 import quenderlin_phone as qp
 
@@ -11,6 +11,13 @@ WAIT = 20.0  # generous: a reply on loopback normally takes well under a millise
 
 
 class Discovery(ProgramTest):
+    def console(self, *args, **kw):
+        # The banner can come before the responder's socket is bound; a phone repeats its query,
+        # and so does this.
+        prog, banner = super().console(*args, **kw)
+        self.assertIsNotNone(qp.discover(timeout=WAIT, tries=100), "the responder never answered")
+        return prog, banner
+
     def expected(self, prog):
         # With only loopback up there is no route outward, so the address announced is 127.0.0.1.
         return ("127.0.0.1", prog.port, socket.gethostname())
@@ -71,6 +78,20 @@ class Discovery(ProgramTest):
             with self.subTest(payload=payload[:40]):
                 self.assert_ignored(payload, prog)
 
+    def test_host_name_sent_unchanged(self):
+        name = "B\u00fcro-PC \u2713:2"
+        prog, banner = self.console(hostname=name)
+        self.assertIn("  Quenderlin server  -  " + name, banner)
+        data, _ = self.reply(self.ask(qp.DISCOVERY_MAGIC.encode()))
+        self.assertEqual(data, ("QUENDERLIN_SERVER:127.0.0.1:%d:%s" % (prog.port, name)).encode("utf-8"))
+        # The JSON answers carry it too, escaped as \u sequences.
+        phone = phone_for(prog)
+        status = phone.status()
+        self.assertEqual(status.obj["hostname"], name)
+        self.assertIn('"hostname": "B\\u00fcro-PC \\u2713:2"', status.text)
+        answer = phone.pair(pairing_code(banner))
+        self.assertIn('"hostname": "B\\u00fcro-PC \\u2713:2"', answer.text)
+
     def test_reply_names_the_fallback_port(self):
         # Hold the preferred port (a listener without address reuse), so the server falls back.
         holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -93,7 +114,7 @@ class Discovery(ProgramTest):
         holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         holder.bind(("0.0.0.0", qp.DISCOVERY_PORT))  # no address reuse: the responder cannot join
         try:
-            prog, banner = self.console()
+            prog, banner = super().console()
             # The control server still answers.
             status, _, _ = parse_answer(raw_exchange(b"GET /time HTTP/1.0\r\n\r\n", port=prog.port))
             self.assertEqual(status, 200)

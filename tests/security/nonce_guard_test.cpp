@@ -28,6 +28,15 @@ TEST(NonceGuard, EveryCallPrunesOldEntries) {
   EXPECT_EQ(g.size(), 2u);
 }
 
+TEST(NonceGuard, PruningFollowsTheTimesNotTheOrderOfArrival) {
+  NonceGuard g;
+  EXPECT_TRUE(g.nonce_is_fresh("a", 300000));
+  EXPECT_TRUE(g.nonce_is_fresh("b", 100000));  // the wall clock stepped back
+  EXPECT_TRUE(g.nonce_is_fresh("b", 220001));
+  EXPECT_FALSE(g.nonce_is_fresh("a", 220001));
+  EXPECT_EQ(g.size(), 2u);
+}
+
 TEST(NonceGuard, SameNonceOnTwoThreadsIsAcceptedOnce) {
   for (int round = 0; round < 200; ++round) {
     NonceGuard g;

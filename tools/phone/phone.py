@@ -69,7 +69,7 @@ def main(argv=None):
 
     try:
         if args.command == "discover":
-            reply = qp.discover()
+            reply = qp.discover(timeout=3.0, tries=3)
             if reply is None:
                 print("no reply from 127.0.0.1:%d" % qp.DISCOVERY_PORT)
                 return 1

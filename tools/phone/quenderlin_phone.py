@@ -298,7 +298,7 @@ class Phone:
         """Sends a signed request and checks the answer.
 
         plaintext: a JSON-able object or a text, encrypted into the body (POST); body: the exact
-        body text instead (no encryption); ts, nonce: header texts (default: now and a fresh
+        body (text or bytes) instead, not encrypted; ts, nonce: header texts (default: now and a fresh
         nonce); sig: a function from the correct signature to the one sent, or a text; secret:
         sign with another secret than the phone's own. A signed answer is verified over the
         request's own X-Ts and X-Nonce texts and decrypted; a bad signature raises SignatureError.
@@ -315,8 +315,10 @@ class Phone:
                 body = encrypt(key, text)
         ts = str(now_ms() + self.clock_offset_ms) if ts is None else ts
         nonce = new_nonce() if nonce is None else nonce
+        # The server signs the body as text: its bytes read as UTF-8, bad sequences as U+FFFD.
+        body_text = body.decode("utf-8", "replace") if isinstance(body, bytes) else body
         signature = sign(secret, request_signing_string(method, target, ts, nonce,
-                                                         body if method == "POST" else ""))
+                                                         body_text if method == "POST" else ""))
         if callable(sig):
             signature = sig(signature)
         elif sig is not None:
@@ -401,15 +403,20 @@ def discovery_socket(timeout=5.0):
     return s
 
 
-def discover(payload=DISCOVERY_MAGIC, timeout=5.0):
-    """Asks the responder on this machine; (ip, port, hostname, sender address) or None."""
+def discover(payload=DISCOVERY_MAGIC, timeout=5.0, tries=1):
+    """Asks the responder on this machine, as a phone does: the query is sent again (up to
+    `tries` times, `timeout` seconds in all) until one is answered. Gives (ip, port, hostname,
+    sender address), or None."""
     if isinstance(payload, str):
         payload = payload.encode("utf-8")
-    with discovery_socket(timeout) as s:
-        s.sendto(payload, (DISCOVERY_HOST, DISCOVERY_PORT))
-        try:
-            data, sender = s.recvfrom(2048)
-        except socket.timeout:
-            return None
-    reply = parse_discovery_reply(data)
-    return None if reply is None else reply + (sender,)
+    with discovery_socket(timeout / tries) as s:
+        for _ in range(tries):
+            s.sendto(payload, (DISCOVERY_HOST, DISCOVERY_PORT))
+            try:
+                data, sender = s.recvfrom(2048)
+            except socket.timeout:
+                continue
+            reply = parse_discovery_reply(data)
+            if reply is not None:
+                return reply + (sender,)
+    return None
