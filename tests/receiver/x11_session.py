@@ -64,6 +64,11 @@ class Xvfb:
     def layout(self, name):
         self.run("setxkbmap", name)
 
+    def keymap(self):
+        """The server's keyboard mapping as xkbcomp writes it."""
+        return subprocess.run(["xkbcomp", "-xkb", self.display, "-"], env=self.env, capture_output=True,
+                              check=True, timeout=30).stdout
+
     def clipboard(self, target="UTF8_STRING"):
         out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,
                              capture_output=True, timeout=10)
@@ -150,6 +155,7 @@ def inject(xvfb, mode, arg, hold=False):
             os.remove(tmp.name)
     if hold:
         return line, proc
-    proc.stdin.close()
-    proc.wait(timeout=30)
+    _, err = proc.communicate(timeout=30)
+    if proc.returncode != 0:
+        raise AssertionError("inject_tool %s failed: %s" % (mode, err))
     return line, None
