@@ -36,3 +36,9 @@ set(OPENSSL_USE_STATIC_LIBS TRUE)
 set(OPENSSL_ROOT_DIR ${QUENDERLIN_WIN_DEPS})
 set(Boost_NO_BOOST_CMAKE ON)
 set(BOOST_INCLUDEDIR ${QUENDERLIN_WIN_DEPS}/include)
+
+# -O2 as in the native RelWithDebInfo build. GCC 12 for MinGW reports a false -Wrestrict inside
+# std::string's operator+ with a literal on the left (GCC bug 105329); that one warning is off.
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-restrict")

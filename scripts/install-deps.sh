@@ -17,7 +17,7 @@ test_pkgs=(
   xvfb x11-xkb-utils x11-utils xdotool xclip zbar-tools icewm
   imagemagick
   g++-mingw-w64-x86-64
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm-14 libfaketime
 )
 
 pkgs=("${build_pkgs[@]}")

@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything and runs every test with CTest.
+# The Windows build (build-windows/, for the Wine tests) comes too; its third-party libraries are
+# cached in ~/.cache/quenderlin-win. QUENDERLIN_WINDOWS=off leaves it out, and the Wine tests are
+# then reported as skipped.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh -DQUENDERLIN_TESTS=ON
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  if scripts/build-windows.sh --deps; then
+    scripts/build-windows.sh
+  else
+    echo "The Windows libraries could not be built: the Wine tests will be skipped." >&2
+  fi
+fi
 ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+# The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
+scripts/test-sanitizers.sh

@@ -41,7 +41,9 @@ void answer_one(SOCKET s, int http_port, const std::string& hostname) {
   char buffer[DISCOVERY_BUFFER_BYTES];
   sockaddr_in sender{};
   int sender_len = sizeof sender;
-  const int n = ::recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &sender_len);
+  int n = ::recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &sender_len);
+  // A longer datagram fills the buffer with its start and reports WSAEMSGSIZE: read it as cut.
+  if (n < 0 && ::WSAGetLastError() == WSAEMSGSIZE) n = static_cast<int>(sizeof buffer);
   if (n < 0 || !is_discovery_request(std::string_view(buffer, static_cast<std::size_t>(n)))) return;
   const std::string reply = discovery_reply(get_local_ip(), http_port, hostname);
   ::sendto(s, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<const sockaddr*>(&sender), sender_len);

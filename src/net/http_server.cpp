@@ -1,12 +1,15 @@
 #include "net/http_server.hpp"
 
 #include "app/threads.hpp"
+#include "net/descriptor_limit.hpp"
 #include "net/handler.hpp"
 
 namespace quenderlin::net {
 
 ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx)
-    : listener_(port), ctx_(std::move(ctx)) {}
+    : listener_(port), ctx_(std::move(ctx)) {
+  raise_descriptor_limit();
+}
 
 void ExclusiveHTTPServer::serve_forever() {
   {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <sstream>
 
+#include "net/given.hpp"
 #include "net/json_writer.hpp"
 #include "security/random.hpp"
 #include "system/atomic_file.hpp"
@@ -13,16 +14,6 @@ namespace {
 
 constexpr std::size_t SECRET_BYTES = 32;
 
-// "Given" in the store's sense: present and not null, false, 0, "", [] or {}.
-bool is_given(const net::Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v != 0;
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-  if (v.is_array() || v.is_object()) return !v.empty();
-  return true;
-}
-
 // The stored secret's text, or nothing when the file is missing or unusable.
 std::optional<std::string> read_stored_secret(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -31,15 +22,12 @@ std::optional<std::string> read_stored_secret(const std::filesystem::path& file)
   buf << in.rdbuf();
   const auto doc = net::Json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  const auto it = doc.find("secret");
-  if (it == doc.end() || !is_given(*it)) return std::nullopt;
-  return it->is_string() ? it->get<std::string>() : net::to_json(*it);
+  const net::Json* secret = net::member(doc, "secret");
+  if (!net::is_given(secret)) return std::nullopt;
+  return secret->is_string() ? secret->get<std::string>() : net::to_json(*secret);
 }
 
 }  // namespace
-
-UnusableSecretError::UnusableSecretError(const std::filesystem::path& file)
-    : std::runtime_error(file.string() + " does not hold a usable secret"), file_(file) {}
 
 bool is_hex_text(const std::string& text) {
   const auto is_blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };

@@ -1,21 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace quenderlin::security {
-
-// The stored secret is present but is not hexadecimal text; a person may have edited the file,
-// so it is not replaced silently.
-class UnusableSecretError : public std::runtime_error {
- public:
-  explicit UnusableSecretError(const std::filesystem::path& file);
-  const std::filesystem::path& file() const { return file_; }
-
- private:
-  std::filesystem::path file_;
-};
 
 // Reads the shared secret from config.json in config_dir, or makes and stores a new one when
 // the file is missing or unusable, or when reset is set. Throws std::system_error when the

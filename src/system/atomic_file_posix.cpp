@@ -34,21 +34,24 @@ void sync_directory(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Failures name the target, not the temporary file: that is the file the caller asked for.
 void write_file_atomically(const std::filesystem::path& target, std::string_view content) {
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600 from creation
-  if (fd < 0) fail("cannot create", temp);
+  if (fd < 0) fail("cannot create", target);
   try {
-    write_all(fd, content, temp);
-    if (::fsync(fd) != 0) fail("cannot flush", temp);
-    if (::close(fd) != 0) {
-      ::unlink(temp.c_str());
-      fail("cannot close", temp);
-    }
+    write_all(fd, content, target);
+    if (::fsync(fd) != 0) fail("cannot flush", target);
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());
     throw;
+  }
+  if (::close(fd) != 0) {  // closed even when it fails: never closed twice
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    fail("cannot close", target);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int saved = errno;

@@ -88,8 +88,9 @@ class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
 
     def test_console_without_display_says_so_once(self):
-        prog, _ = self.console()
-        self.assertEqual(prog.read_line(), self.NOTE)
+        prog, banner = self.console()
+        self.assertEqual(banner[0], self.NOTE)
+        self.assertNotIn(self.NOTE, banner[1:])
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
 
@@ -97,7 +98,8 @@ class ConsoleDisplayNote(ProgramTest):
     def test_console_with_display_says_nothing(self):
         xvfb = Xvfb()
         self.addCleanup(xvfb.close)
-        prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        prog, banner = self.console(env={"DISPLAY": xvfb.display})
+        self.assertNotIn(self.NOTE, banner)
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
 

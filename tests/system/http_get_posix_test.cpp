@@ -1,10 +1,9 @@
-#include "system/http_get.hpp"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "system/http_get.hpp"
 #include "system/loopback_http_server.hpp"
 
 namespace quenderlin::sys {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the sanitizer presets (CMakePresets.json) and runs the tests under them:
+#   asan  every unit and black-box test under AddressSanitizer + UndefinedBehaviorSanitizer
+#         (build-asan/), the Windows syntax check aside;
+#   tsan  the concurrency tests under ThreadSanitizer (build-tsan/, no Qt desktop): unit tests
+#         whose name holds Thread, Race, Concurrent or Parallel, and the black-box tests that
+#         drive many connections at once (test_framing, test_signed, test_pairing, test_load_*).
+#         Name a new concurrency test so that it matches, and it runs here too.
+# Every sanitizer writes its reports to build-<preset>/sanitizer-logs/; a report fails the run
+# even when the test that caused it passed (the program ends with _Exit, which skips the exit
+# checks, and a connection thread's report would otherwise go unseen).
+# Usage: scripts/test-sanitizers.sh [asan] [tsan]   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(asan tsan)
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+
+status=0
+for preset in "${presets[@]}"; do
+  logs="build-$preset/sanitizer-logs"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  rm -rf "$logs" && mkdir -p "$logs"
+  echo "== $preset: tests"
+  ctest --preset "$preset" -j "$jobs" || status=1
+  if compgen -G "$logs/*" >/dev/null; then
+    echo "== $preset: sanitizer reports"
+    cat "$logs"/*
+    status=1
+  fi
+done
+exit $status
