@@ -5,7 +5,9 @@
 // the layout uses is mapped to the character's keysym for the rest of the run, and all scratch
 // keycodes are put back to "no symbol" when the run ends. The mapping is never changed back in
 // the middle of a run, because a receiving client fetches the keymap only when it handles the
-// change notice, and it must still find the scratch mapping then.
+// change notice, and it must still find the scratch mapping then. Putting them back waits until
+// receivers are surely done with them, so a thread of the keyboard's own does it later; a run
+// that starts before then simply goes on using them.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +16,8 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -116,12 +120,35 @@ class XTestKeyboard : public Keyboard {
     if (display_ == nullptr) return;
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     has_xtest_ = XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == True;
+    restorer_ = std::thread([this] { restore_when_due(); });
   }
+
+  // Puts pending scratch keycodes back before the connection goes.
+  ~XTestKeyboard() override {
+    if (display_ == nullptr) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    restorer_.join();
+    std::unique_lock lock(mutex_);
+    if (restore_at_) {
+      std::this_thread::sleep_until(*restore_at_);
+      restore_scratch();
+    }
+    XCloseDisplay(display_);
+  }
+
+  XTestKeyboard(const XTestKeyboard&) = delete;
+  XTestKeyboard& operator=(const XTestKeyboard&) = delete;
 
   bool has_display() const override { return display_ != nullptr; }
 
   void press(Key key) override {
+    std::lock_guard lock(mutex_);
     require_display();
+    restore_at_.reset();
     const Placement placement = place(keysym_of(key));
     pressed_[key] = placement.code;
     send(placement.code, true);
@@ -129,21 +156,24 @@ class XTestKeyboard : public Keyboard {
   }
 
   void release(Key key) override {
+    std::lock_guard lock(mutex_);
     require_display();
     const auto found = pressed_.find(key);
     const KeyCode code = found != pressed_.end() ? found->second : place(keysym_of(key)).code;
     if (found != pressed_.end()) pressed_.erase(found);
     send(code, false);
     XFlush(display_);
-    if (pressed_.empty() && !in_run_) finish_typing();
+    if (pressed_.empty() && !in_run_) schedule_restore();
   }
 
   void type_char(char32_t c) override {
+    std::lock_guard lock(mutex_);
     require_display();
     const KeySym sym = keysym_of_char(c);
     if (sym == NoSymbol) return;  // no keysym can carry it (a NUL, say): nothing to type
     if (!in_run_) refresh_layout();
     in_run_ = true;
+    restore_at_.reset();
     const Placement placement = place(sym);
     const std::optional<KeyCode> shift = placement.shift ? layout_code(XK_Shift_L) : std::nullopt;
     if (shift) send(*shift, true);
@@ -154,16 +184,43 @@ class XTestKeyboard : public Keyboard {
   }
 
   void finish_typing() override {
+    std::lock_guard lock(mutex_);
     in_run_ = false;
-    if (display_ == nullptr || scratch_.empty()) return;
-    XSync(display_, False);
-    std::this_thread::sleep_until(latest_scratch_use() + SCRATCH_SETTLE);
-    for (const Scratch& s : scratch_) map_keycode(s.code, NoSymbol);
-    scratch_.clear();
-    XSync(display_, False);
+    if (pressed_.empty()) schedule_restore();
   }
 
  private:
+  // Called with mutex_ held.
+  void schedule_restore() {
+    if (display_ == nullptr || scratch_.empty()) return;
+    XSync(display_, False);
+    restore_at_ = latest_scratch_use() + SCRATCH_SETTLE;
+    wake_.notify_all();
+  }
+
+  // Called with mutex_ held.
+  void restore_scratch() {
+    for (const Scratch& s : scratch_) map_keycode(s.code, NoSymbol);
+    scratch_.clear();
+    restore_at_.reset();
+    XSync(display_, False);
+  }
+
+  // The restorer thread: puts the scratch keycodes back once they are due, unless a new run has
+  // started using them in the meantime.
+  void restore_when_due() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (!restore_at_) {
+        wake_.wait(lock);
+      } else if (Clock::now() < *restore_at_) {
+        wake_.wait_until(lock, *restore_at_);
+      } else {
+        restore_scratch();
+      }
+    }
+  }
+
   void require_display() const {
     if (display_ == nullptr) throw InputError("KeyboardError", "no X display could be opened");
     if (!has_xtest_) throw InputError("KeyboardError", "the X server has no XTest extension");
@@ -228,7 +285,12 @@ class XTestKeyboard : public Keyboard {
 
   void send(KeyCode code, bool down) { XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime); }
 
-  Display* display_ = nullptr;  // lives as long as the process
+  std::mutex mutex_;  // the display and everything below, shared with the restorer thread
+  std::condition_variable wake_;
+  std::thread restorer_;
+  bool stopping_ = false;
+  std::optional<Clock::time_point> restore_at_;
+  Display* display_ = nullptr;
   bool has_xtest_ = false;
   bool in_run_ = false;
   bool layout_read_ = false;

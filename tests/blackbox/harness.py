@@ -123,6 +123,8 @@ def start_console(*extra, home=None, env=None, port=8765, hostname=None):
             lines.append(line)
             rules += line.startswith("==")
         lines.append(prog.read_line())  # the empty line after the banner
+        if not (env or {}).get("DISPLAY"):
+            lines.append(prog.read_line())  # "  [input] no display ...": nothing can be typed
         # A port still in TIME_WAIT from an earlier test makes the program fall back to a free
         # port (it binds without address reuse), so take the port that the banner names.
         url = next(line for line in lines if line.startswith("  http://"))

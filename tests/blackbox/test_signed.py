@@ -11,6 +11,9 @@ from harness import ProgramTest, phone_for
 
 import quenderlin_phone as qp
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from x11_session import Xvfb  # noqa: E402
+
 UNAUTHORIZED = {"error": "unauthorized"}
 
 
@@ -22,7 +25,10 @@ def house_json(obj):
 class SignedBase(ProgramTest):
     def setUp(self):
         super().setUp()
-        self.prog, _ = self.console()
+        # Text and keys need a display to go to (without one the connection ends unanswered).
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        self.prog, _ = self.console(env={"DISPLAY": xvfb.display})
         self.phone = phone_for(self.prog)
         self.key = qp.transport_key(self.phone.secret)
 

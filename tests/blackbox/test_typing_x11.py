@@ -6,7 +6,7 @@ import shutil
 import sys
 import unittest
 
-from harness import ProgramTest, require_netns
+from harness import ProgramTest, phone_for, require_netns
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from x11_session import INJECT_TOOL, Receiver, Xvfb, inject, stop, wait_for  # noqa: E402
@@ -37,8 +37,11 @@ class TypingX11(unittest.TestCase):
             with self.subTest(layout=layout):
                 self.xvfb.layout(layout)
                 receiver = self.receiver()
+                keymap = self.xvfb.keymap()
                 inject(self.xvfb, "chars", PHRASE)
                 self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                # Every scratch keycode is back to what it was.
+                self.assertEqual(self.xvfb.keymap(), keymap)
                 receiver.close()
 
     def test_named_keys(self):
@@ -88,10 +91,26 @@ class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
 
     def test_console_without_display_says_so_once(self):
-        prog, _ = self.console()
-        self.assertEqual(prog.read_line(), self.NOTE)
+        prog, banner = self.console()
+        self.assertEqual(banner[-2:], ["", self.NOTE])
         self.assertEqual(prog.interrupt(), 0)
         self.assertEqual(prog.proc.stdout.read().decode(), "")
+
+    def test_without_display_typing_ends_the_connection_and_frees_the_lock(self):
+        prog, _ = self.console()
+        phone = phone_for(prog)
+        for send in [lambda: phone.type_text("nothing to type into"), lambda: phone.key("enter"),
+                     lambda: phone.type_text("again")]:
+            self.assertIsNone(send().status)  # no answer at all, and no wait for a held lock
+        self.assertEqual(phone.status().status, 200)
+        with open(os.path.join(prog.config_dir, "type.log"), encoding="utf-8") as f:
+            log = f.read()
+        lines = log.splitlines()
+        self.assertEqual(len(lines), 2)  # one per phrase; a key has no first method to fail
+        for line in lines:
+            self.assertRegex(line, r"\A\d\d:\d\d:\d\d clipboard failed -> char typing: ClipboardError: ")
+        self.assertNotIn("nothing to type into", log)
+        self.assertNotIn("again", log)
 
     @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
     def test_console_with_display_says_nothing(self):

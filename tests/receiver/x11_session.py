@@ -3,6 +3,7 @@ it picks itself, the receiver window (a Qt text field that writes its text to a 
 clipboard read back through xclip. Everything started here is stopped by its pid."""
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -23,27 +24,50 @@ def stop(proc):
 
 
 class Xvfb:
+    FIRST_DISPLAY = 57
+
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as chosen:
-            number = chosen.readline().strip()
-        if not number:
-            stop(self.proc)
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        # Xvfb's lock file in /tmp keeps two servers (in any network namespace) off one number.
+        for number in range(self.FIRST_DISPLAY, self.FIRST_DISPLAY + 200):
+            if os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            if self._start(number):
+                break
+        else:
+            raise RuntimeError("no free X display number")
+        self.display = ":%d" % number
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
+
+    def _start(self, number):
+        """Starts Xvfb on :number; false when another server holds that number."""
+        self.proc = subprocess.Popen(
+            ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                return False  # the display's lock is taken
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+                try:
+                    s.connect("\0/tmp/.X11-unix/X%d" % number)
+                    return True
+                except OSError:
+                    time.sleep(0.02)
+        stop(self.proc)
+        return False
 
     def run(self, *args, **kw):
         return subprocess.run(list(args), env=self.env, check=True, **kw)
 
     def layout(self, name):
         self.run("setxkbmap", name)
+
+    def keymap(self):
+        """The server's keyboard mapping as xkbcomp writes it."""
+        return subprocess.run(["xkbcomp", "-xkb", self.display, "-"], env=self.env, capture_output=True,
+                              check=True, timeout=30).stdout
 
     def clipboard(self, target="UTF8_STRING"):
         out = subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,

@@ -1,0 +1,107 @@
+"""A phrase dictated on a phone lands, exactly, in a real X11 window: the phone simulator sends
+signed commands to the program, which types into the focused receiver window under a US and a
+German layout, presses named keys, puts the user's clipboard back and never mixes two phrases."""
+import os
+import sys
+import threading
+import unittest
+
+from harness import ProgramTest, phone_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from x11_session import Receiver, Xvfb, wait_for  # noqa: E402
+from test_typing_x11 import LAYOUTS, PHRASE, missing_tools  # noqa: E402
+
+OK = {"status": "ok"}
+
+
+@unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+class TypingThroughThePhone(ProgramTest):
+    def setUp(self):
+        super().setUp()
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+        self.prog, _ = self.console(env={"DISPLAY": self.xvfb.display})
+        self.phone = phone_for(self.prog)
+
+    def receiver(self):
+        receiver = Receiver(self.xvfb)
+        self.addCleanup(receiver.close)
+        return receiver
+
+    def say(self, text, phone=None):
+        answer = (phone or self.phone).type_text(text)
+        self.assertEqual((answer.status, answer.obj), (200, OK))
+
+    def press(self, name):
+        answer = self.phone.key(name)
+        self.assertEqual((answer.status, answer.obj), (200, {"status": "ok", "key": name}))
+
+    def test_phrase_arrives_exactly_under_us_and_de(self):
+        for layout in LAYOUTS:
+            with self.subTest(layout=layout):
+                self.xvfb.layout(layout)
+                receiver = self.receiver()
+                self.say(PHRASE)
+                self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                receiver.close()
+
+    def test_named_keys_between_phrases(self):
+        receiver = self.receiver()
+        self.say("Hallo Welt!")
+        receiver.wait_for_text("Hallo Welt!")
+        steps = [(self.press, "BACKSPACE", "Hallo Welt"), (self.press, "LEFT", "Hallo Welt"),
+                 (self.say, "ä", "Hallo Welät"), (self.press, "end", "Hallo Welät"),
+                 (self.press, "ENTER", "Hallo Welät\n"), (self.say, "漢字 😀", "Hallo Welät\n漢字 😀")]
+        for action, arg, want in steps:
+            with self.subTest(step=arg):
+                action(arg)
+                self.assertEqual(receiver.wait_for_text(want), want)
+
+    def test_earlier_clipboard_text_and_image_are_put_back(self):
+        receiver = self.receiver()
+        self.xvfb.own_clipboard("kopiert: Grüße ✓".encode())
+        self.say("eins ")
+        self.assertEqual(receiver.wait_for_text("eins "), "eins ")
+        self.assertEqual(self.xvfb.clipboard().decode(), "kopiert: Grüße ✓")
+
+        png = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/red.png"), "rb").read()
+        self.xvfb.own_clipboard(png, target="image/png")
+        self.say("zwei")
+        self.assertEqual(receiver.wait_for_text("eins zwei"), "eins zwei")
+        wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
+        self.assertEqual(self.xvfb.clipboard("image/png"), png)
+
+    def test_two_phones_at_once_are_typed_one_after_the_other(self):
+        receiver = self.receiver()
+        first = "Erster Satz vom ersten Telefon, mit Umlauten äöü. " * 4
+        second = "Second phone's sentence, with an emoji 😀 and 漢字. " * 4
+        phones = [phone_for(self.prog), phone_for(self.prog)]
+        start = threading.Barrier(2)
+        answers = [None, None]
+
+        def send(i, text):
+            start.wait()
+            answers[i] = phones[i].type_text(text)
+
+        threads = [threading.Thread(target=send, args=(i, t)) for i, t in enumerate([first, second])]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(timeout=60)
+        self.assertEqual([(a.status, a.obj) for a in answers], [(200, OK), (200, OK)])
+        got = receiver.wait_for_text(first + second)
+        self.assertIn(got, [first + second, second + first])
+
+    def test_control_characters_and_long_text_do_no_harm(self):
+        receiver = self.receiver()
+        long_text = ("0123456789abcdefghij" * 500)[:9999]
+        for text in ["a\x00b\x07c\x1b", "\t\r\n", long_text]:
+            with self.subTest(text=text[:10]):
+                self.say(text)
+        self.assertEqual(self.phone.status().status, 200)
+        self.assertTrue(receiver.wait_for_text(long_text).endswith(long_text))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
