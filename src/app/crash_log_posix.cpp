@@ -21,12 +21,18 @@ constexpr std::array<int, 5> FATAL_SIGNALS = {SIGSEGV, SIGFPE, SIGABRT, SIGBUS, 
 
 const char* signal_name(int signal) noexcept {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGFPE: return "SIGFPE (arithmetic fault)";
-    case SIGABRT: return "SIGABRT (abort)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic fault)";
+    case SIGABRT:
+      return "SIGABRT (abort)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    default:
+      return "signal";
   }
 }
 
@@ -56,7 +62,8 @@ void write_hex(int fd, std::uintptr_t value) noexcept {
 void write_fault_report(int fd, int signal, const siginfo_t* info) noexcept {
   write_text(fd, "--- fatal fault: ");
   write_text(fd, signal_name(signal));
-  if (info != nullptr && signal != SIGABRT) {
+  // A positive code means the processor faulted (not kill/raise), and si_addr names where.
+  if (info != nullptr && info->si_code > 0 && signal != SIGABRT) {
     write_text(fd, " at address ");
     write_hex(fd, reinterpret_cast<std::uintptr_t>(info->si_addr));
   }
@@ -85,7 +92,8 @@ void use_alternate_stack() noexcept {
 
 }  // namespace
 
-std::FILE* open_for_append(const std::filesystem::path& file) noexcept { return std::fopen(file.c_str(), "a"); }
+// "e": close-on-exec, so that a started installer does not inherit the log.
+std::FILE* open_for_append(const std::filesystem::path& file) noexcept { return std::fopen(file.c_str(), "ae"); }
 
 bool make_line_buffered(std::FILE* file) noexcept { return std::setvbuf(file, nullptr, _IOLBF, BUFSIZ) == 0; }
 
@@ -112,7 +120,7 @@ bool install_fatal_fault_handler() noexcept {
   void* warm_up[1];
   backtrace(warm_up, 1);
   use_alternate_stack();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   sigemptyset(&action.sa_mask);

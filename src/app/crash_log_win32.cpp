@@ -1,8 +1,8 @@
 // Fatal structured exceptions (an unhandled-exception filter) and abort() (SIGABRT), with stacks
 // from CaptureStackBackTrace written as module+offset, which a map or debug file of the build
 // turns into names.
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdio>
@@ -17,14 +17,22 @@ constexpr USHORT MAX_FRAMES = 62;  // CaptureStackBackTrace's limit on older sys
 
 const char* exception_name(DWORD code) noexcept {
   switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-    case EXCEPTION_IN_PAGE_ERROR: return "in-page error";
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: return "array bounds exceeded";
-    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-    default: return "structured exception";
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "access violation";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "stack overflow";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "integer division by zero";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "in-page error";
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      return "array bounds exceeded";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "privileged instruction";
+    default:
+      return "structured exception";
   }
 }
 
@@ -46,9 +54,9 @@ void format_frame(void* address, char* line, std::size_t size) noexcept {
                            static_cast<LPCSTR>(address), &module)) {
     ::GetModuleFileNameA(module, module_path, MAX_PATH);
     const char* base = std::strrchr(module_path, '\\');
-    std::snprintf(line, size, "  %s+0x%llx\r\n", base ? base + 1 : module_path,
-                  static_cast<unsigned long long>(static_cast<const char*>(address) -
-                                                  reinterpret_cast<const char*>(module)));
+    std::snprintf(
+        line, size, "  %s+0x%llx\r\n", base ? base + 1 : module_path,
+        static_cast<unsigned long long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
   } else {
     std::snprintf(line, size, "  %p\r\n", address);
   }
@@ -68,7 +76,8 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* pointers) noexcept {
   if (!slot().fault_reported.exchange(true)) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     char head[160];
-    std::snprintf(head, sizeof head, "--- fatal fault: exception 0x%08lx (%s) at %p ---\r\nstack of the faulting thread:\r\n",
+    std::snprintf(head, sizeof head,
+                  "--- fatal fault: exception 0x%08lx (%s) at %p ---\r\nstack of the faulting thread:\r\n",
                   static_cast<unsigned long>(record.ExceptionCode), exception_name(record.ExceptionCode),
                   record.ExceptionAddress);
     write_raw(head);

@@ -13,10 +13,10 @@ class RunKey {
  public:
   // Opens RUN_KEY for reading, or for writing (creating it when missing).
   explicit RunKey(bool for_writing) noexcept {
-    const LSTATUS status =
-        for_writing ? ::RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                                        nullptr, &key_, nullptr)
-                    : ::RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &key_);
+    const LSTATUS status = for_writing
+                               ? ::RegCreateKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                   KEY_SET_VALUE, nullptr, &key_, nullptr)
+                               : ::RegOpenKeyExW(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_QUERY_VALUE, &key_);
     if (status != ERROR_SUCCESS) key_ = nullptr;
   }
   ~RunKey() {

@@ -14,14 +14,33 @@ struct EasyDeleter {
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   const BodySink* sink;
+  Clock::duration read_timeout;
+  Clock::time_point last_received = Clock::now();
   bool refused = false;
+  bool stalled = false;
 };
+
+std::size_t on_header(char*, std::size_t size, std::size_t count, void* user) {
+  static_cast<Transfer*>(user)->last_received = Clock::now();
+  return size * count;
+}
+
+// Called about once a second while the transfer runs: ends it when nothing arrived for the
+// read time-out, whether the head or the body was awaited.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  transfer.stalled = Clock::now() - transfer.last_received > transfer.read_timeout;
+  return transfer.stalled ? 1 : 0;
+}
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
+  transfer.last_received = Clock::now();
   // CURLOPT_FAILONERROR stops answers of 400 and above before their body; other non-2xx
   // statuses are refused after the transfer.
   if (!(*transfer.sink)(std::string_view(data, bytes))) {
@@ -40,9 +59,11 @@ void configure(CURL* curl, const std::string& url, const HttpLimits& limits, Tra
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_timeout.count()));
-  // Less than one byte per second for the whole read time-out: nothing arrived for that long.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.read_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 }
@@ -53,10 +74,13 @@ void http_get(const std::string& url, const HttpLimits& limits, const BodySink& 
   if (url.empty()) throw HttpError("no address");
   const Easy curl(curl_easy_init());
   if (!curl) throw HttpError("the HTTP client could not be set up");
-  Transfer transfer{&sink};
+  Transfer transfer{&sink, limits.read_timeout};
   configure(curl.get(), url, limits, transfer);
   const CURLcode result = curl_easy_perform(curl.get());
   if (transfer.refused) throw HttpError("the answer was refused");
+  if (transfer.stalled) {
+    throw HttpError("no data for " + std::to_string(limits.read_timeout.count()) + " seconds");
+  }
   if (result == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);

@@ -1,7 +1,5 @@
 // The crash log in child processes (death tests): what each abnormal end leaves in the file.
 // The faults below are this test binary's own; nothing like them is built into the program.
-#include "app/crash_log.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/crash_log.hpp"
 #include "app/threads.hpp"
 
 namespace quenderlin::app {
@@ -104,10 +103,24 @@ TEST_F(CrashLogTest, AFaultOnAWorkerThreadIsReported) {
   EXPECT_EXIT(
       {
         enable_crash_log(config_);
-        std::thread([] { std::raise(SIGFPE); }).join();
+        std::thread([] {
+          volatile int* volatile nowhere = reinterpret_cast<int*>(16);
+          *nowhere = 1;
+        }).join();
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_NE(log_text().find("--- fatal fault: SIGSEGV (invalid memory access) at address 0x10 ---"), std::string::npos)
+      << log_text();
+}
+
+TEST_F(CrashLogTest, ARaisedSignalIsReportedWithoutAnAddress) {
+  EXPECT_EXIT(
+      {
+        enable_crash_log(config_);
+        std::raise(SIGFPE);
       },
       ::testing::KilledBySignal(SIGFPE), "");
-  EXPECT_NE(log_text().find("--- fatal fault: SIGFPE (arithmetic fault) at address"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("--- fatal fault: SIGFPE (arithmetic fault) ---\n"), std::string::npos) << log_text();
 }
 
 TEST_F(CrashLogTest, ALogThatCannotBeOpenedGivesNothingAndWritesNothing) {

@@ -1,6 +1,6 @@
-#include "system/autostart.hpp"
-
 #include <gtest/gtest.h>
+
+#include "system/autostart.hpp"
 
 namespace quenderlin::sys {
 namespace {

@@ -32,8 +32,10 @@ TEST(ChecksumMismatchMessage, NamesTwelveCharactersOfEach) {
   EXPECT_EQ(checksum_mismatch_message("abc", "e3b0c44298fc1c149afbf4c8996fb924"),
             "checksum mismatch (expected abc\u2026, got e3b0c44298fc\u2026)");
   // Characters, not bytes: a multi-byte character is never cut in two.
-  EXPECT_EQ(checksum_mismatch_message("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "0"),
-            "checksum mismatch (expected \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u2026, got 0\u2026)");
+  EXPECT_EQ(
+      checksum_mismatch_message("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "0"),
+      "checksum mismatch (expected \u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u2026, got "
+      "0\u2026)");
 }
 
 TEST(Sha256FileHex, DigestsTheWholeFile) {

@@ -1,6 +1,4 @@
 // The update check and the installer download against a loopback HTTP server started here.
-#include "system/updater.hpp"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "system/loopback_http_server.hpp"
+#include "system/updater.hpp"
 
 namespace quenderlin::sys {
 namespace {
@@ -23,7 +22,8 @@ std::string sha256_hex(const std::string& bytes) {
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
+  for (unsigned int i = 0; i < length; ++i)
+    hex += "0123456789abcdef"[digest[i] >> 4], hex += "0123456789abcdef"[digest[i] & 15];
   return hex;
 }
 
@@ -55,7 +55,8 @@ class UpdaterTest : public ::testing::Test {
   std::string installer_script() const { return "#!/bin/sh\necho started > '" + (temp_ / "marker").string() + "'\n"; }
 
   bool marker_appears() const {
-    for (int i = 0; i < 200 && !fs::exists(temp_ / "marker"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !fs::exists(temp_ / "marker"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return fs::exists(temp_ / "marker");
   }
 
@@ -81,7 +82,7 @@ TEST_F(UpdaterTest, OnlyNewerVersionsKeepARecord) {
   const struct {
     const char* version;
     bool published;
-  } cases[] = {{"1.3.0", false}, {"1.3", false},  {"1.3.1", true},
+  } cases[] = {{"1.3.0", false},  {"1.3", false}, {"1.3.1", true},
                {"1.3.0.0", true}, {"2", true},    {"release-1.4", true}};
   for (const auto& c : cases) {
     slot_.set(earlier_record());
@@ -165,7 +166,7 @@ TEST_F(UpdaterTest, AMatchingInstallerIsSavedInAPrivateDirectoryAndStarted) {
   const fs::path started = download_and_install_update(*slot_.get());
   EXPECT_EQ(started.filename(), "setup.sh");
   EXPECT_EQ(started.parent_path().parent_path(), temp_);
-  struct stat dir_info{};
+  struct stat dir_info {};
   ASSERT_EQ(::stat(started.parent_path().c_str(), &dir_info), 0);
   EXPECT_EQ(dir_info.st_mode & 0777, 0700u);
   EXPECT_TRUE(marker_appears());
@@ -180,7 +181,8 @@ TEST_F(UpdaterTest, AMatchingInstallerIsSavedInAPrivateDirectoryAndStarted) {
 TEST_F(UpdaterTest, AnAddressEndingInSlashSavesTheDefaultName) {
   const std::string script = installer_script();
   server_.answer("/dl/", CannedAnswer{200, script, "", false});
-  const fs::path started = download_and_install_update(UpdateInfo{"1.4", server_.url("/dl/"), sha256_hex(script), nullptr});
+  const fs::path started =
+      download_and_install_update(UpdateInfo{"1.4", server_.url("/dl/"), sha256_hex(script), nullptr});
   EXPECT_EQ(started.filename(), "Quenderlin-Setup.exe");
   EXPECT_TRUE(marker_appears());
 }
@@ -232,15 +234,14 @@ TEST(UpdateLoop, ChecksAtOnceThenPausesADayAfterEachCheck) {
   struct Stop {};
   UpdateSlot slot;
   std::vector<std::string> steps;
-  const UpdateLoopSteps injected{
-      [&](UpdateSlot& s) {
-        EXPECT_EQ(&s, &slot);
-        steps.push_back("check");
-      },
-      [&](std::chrono::seconds pause) {
-        steps.push_back("sleep " + std::to_string(pause.count()));
-        if (steps.size() == 4) throw Stop{};
-      }};
+  const UpdateLoopSteps injected{[&](UpdateSlot& s) {
+                                   EXPECT_EQ(&s, &slot);
+                                   steps.push_back("check");
+                                 },
+                                 [&](std::chrono::seconds pause) {
+                                   steps.push_back("sleep " + std::to_string(pause.count()));
+                                   if (steps.size() == 4) throw Stop{};
+                                 }};
   EXPECT_THROW(update_loop(slot, injected), Stop);
   EXPECT_EQ(steps, (std::vector<std::string>{"check", "sleep 86400", "check", "sleep 86400"}));
 }
