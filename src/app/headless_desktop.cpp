@@ -21,7 +21,8 @@ void show_pair_code(const std::string& code, double ttl, const std::filesystem::
                     const FileOpener& open, const TextPrinter& print) {
   bool shown = false;
   try {
-    const auto file = config_dir / PAIR_CODE_FILE;
+    // Absolute, so the opener never takes the path for one of its options.
+    const auto file = std::filesystem::absolute(config_dir / PAIR_CODE_FILE);
     sys::write_file_atomically(file, pair_code_message(code, ttl, line_ending()));
     shown = open(file);
   } catch (const std::exception&) {
