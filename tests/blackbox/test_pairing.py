@@ -129,6 +129,8 @@ class Pairing(ProgramTest):
             ("odd digit count", "a" * 63),
             ("all zero", "00" * 32),
             ("a number", 12345),
+            ("blank inside a digit pair", "a b" + "ab" * 31),
+            ("trailing junk", "ab" * 32 + "x"),
         ]
         for n, (name, eph_pub) in enumerate(cases):
             with self.subTest(name):
