@@ -11,9 +11,6 @@ from harness import ProgramTest, phone_for
 
 import quenderlin_phone as qp
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import Xvfb  # noqa: E402
-
 UNAUTHORIZED = {"error": "unauthorized"}
 
 
@@ -25,10 +22,7 @@ def house_json(obj):
 class SignedBase(ProgramTest):
     def setUp(self):
         super().setUp()
-        # Text and keys need a display to go to (without one the connection ends unanswered).
-        xvfb = Xvfb()
-        self.addCleanup(xvfb.close)
-        self.prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        self.prog, _ = self.console()
         self.phone = phone_for(self.prog)
         self.key = qp.transport_key(self.phone.secret)
 
