@@ -31,7 +31,7 @@ install_packages() {
   [ ${#missing[@]} -eq 0 ] && return
   echo "Installing: ${missing[*]}"
   apt update -qq
-  apt install -y -qq --no-install-recommends "${missing[@]}"
+  apt install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # `apt-get source` needs a deb-src entry; add one for the archive that apt already uses.
@@ -41,6 +41,17 @@ enable_sources() {
   [ -f "$main" ] || { echo "no deb-src entry and no $main to copy one from" >&2; exit 1; }
   sed 's/^Types: deb$/Types: deb-src/' "$main" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quenderlin-deb-src.sources >/dev/null
   apt update -qq
+}
+
+# Runs a build step with its output in $cache/$1.log, shown only when the step fails.
+logged() {
+  local log=$cache/$1.log
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "failed: $* (whole output in $log)" >&2
+    return 1
+  fi
 }
 
 # Unpacks Debian's source package $1 into $cache/src and prints the directory.
@@ -69,10 +80,10 @@ build_openssl() {
   src=$(fetch_source openssl)
   echo "Building OpenSSL (libcrypto) from $src"
   (cd "$src" &&
-   ./Configure mingw64 no-shared no-tests --prefix="$prefix" --libdir=lib \
-               --cross-compile-prefix=$host- >/dev/null &&
-   make -s -j "$jobs" build_libs >/dev/null &&
-   make -s install_dev >/dev/null)
+   logged openssl-configure ./Configure mingw64 no-shared no-tests --prefix="$prefix" --libdir=lib \
+                                       --cross-compile-prefix=$host- &&
+   logged openssl-build make -j "$jobs" build_libs &&
+   logged openssl-install make install_dev)
 }
 
 # HTTP only, TLS through the Windows certificate store (Schannel), no optional compression or
@@ -83,14 +94,14 @@ build_curl() {
   src=$(fetch_source curl)
   echo "Building libcurl from $src"
   rm -rf "$cache/curl-build"
-  cmake -S "$src" -B "$cache/curl-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  logged curl-configure cmake -S "$src" -B "$cache/curl-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
-    -DCURL_DISABLE_LDAP=ON -DENABLE_UNIX_SOCKETS=OFF >/dev/null
-  cmake --build "$cache/curl-build" -j "$jobs" >/dev/null
-  cmake --install "$cache/curl-build" >/dev/null
+    -DCURL_DISABLE_LDAP=ON -DENABLE_UNIX_SOCKETS=OFF
+  logged curl-build cmake --build "$cache/curl-build" -j "$jobs"
+  logged curl-install cmake --install "$cache/curl-build"
   rm -rf "$cache/curl-build"
 }
 

@@ -11,9 +11,13 @@ if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
   if scripts/build-windows.sh --deps; then
     scripts/build-windows.sh
   else
-    echo "The Windows libraries could not be built: the Wine tests will be skipped." >&2
+    echo "The Windows libraries could not be built: the Wine tests will be skipped," >&2
+    echo "and the Windows sources are only compiled for syntax." >&2
+    tests/win32_syntax_check.sh
   fi
 fi
-ctest --test-dir build --output-on-failure -j "$(nproc)" "$@"
+# At most 8 at once: the display, Wine and load tests are heavy, and a starved one only times out.
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+ctest --test-dir build --output-on-failure -j "$jobs" "$@"
 # The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
 scripts/test-sanitizers.sh

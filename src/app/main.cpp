@@ -59,7 +59,8 @@ int serve_pair(ProcessState& state) {
 }
 
 int refuse_unusable_secret(const ProcessState& state) {
-  std::cerr << "  [secret] " << (state.info.config_dir / "config.json").string()
+  const std::u8string file = (state.info.config_dir / "config.json").u8string();
+  std::cerr << "  [secret] " << std::string(file.begin(), file.end())
             << " does not hold a usable secret; move it away or start once with --reset"
                " (every phone must then pair again)\n";
   return 1;

@@ -9,8 +9,19 @@
 namespace quenderlin::net {
 namespace {
 
+constexpr DWORD ACCEPT_RETRY_MS = 200;
+
 SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 WSAEVENT as_event(std::intptr_t handle) { return reinterpret_cast<WSAEVENT>(handle); }
+
+// An accepted socket inherits the listener's event selection and with it non-blocking mode; the
+// handlers read and write blocking, with time-outs.
+SOCKET make_blocking(SOCKET s) {
+  ::WSAEventSelect(s, nullptr, 0);
+  u_long non_blocking = 0;
+  ::ioctlsocket(s, FIONBIO, &non_blocking);
+  return s;
+}
 
 std::string winsock_error(const char* what) { return std::string(what) + " failed (" + std::to_string(::WSAGetLastError()) + ")"; }
 
@@ -112,30 +123,29 @@ Listener::~Listener() {
   ::WSACloseEvent(as_event(wake_write_));
 }
 
+// The listener is non-blocking (WSAEventSelect made it so). Every round resets the accept event,
+// then tries accept() and waits only when nothing is pending: a connection that arrives after the
+// reset signals the event again, so none is left waiting in the backlog, however many arrive
+// together. The wait is bounded all the same: Wine has been seen to leave a connection in the
+// backlog without signalling the event, and the next round then takes it.
 Connection Listener::accept(bool& woken) {
   woken = false;
   const WSAEVENT events[2] = {as_event(wake_write_), as_event(wake_read_)};
   for (;;) {
-    const DWORD which = ::WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
-    if (which == WSA_WAIT_EVENT_0) {
+    if (::WSAWaitForMultipleEvents(1, &events[0], FALSE, 0, FALSE) == WSA_WAIT_EVENT_0) {
       woken = true;
       return Connection{};
     }
-    if (which != WSA_WAIT_EVENT_0 + 1) return Connection{};
     ::WSAResetEvent(events[1]);
     const SOCKET client = ::accept(as_socket(handle_), nullptr, nullptr);
-    if (client == INVALID_SOCKET) {
-      const int error = ::WSAGetLastError();
-      if (error == WSAEWOULDBLOCK || error == WSAECONNRESET || error == WSAEINTR) continue;
+    if (client != INVALID_SOCKET) return Connection{static_cast<std::intptr_t>(make_blocking(client))};
+    const int error = ::WSAGetLastError();
+    if (error == WSAECONNRESET || error == WSAEINTR) continue;
+    if (error != WSAEWOULDBLOCK) {
       ::Sleep(50);  // out of resources: give the system a moment instead of spinning
       return Connection{};
     }
-    // An accepted socket inherits the listener's event selection and with it non-blocking mode;
-    // the handlers read and write blocking, with time-outs.
-    ::WSAEventSelect(client, nullptr, 0);
-    u_long non_blocking = 0;
-    ::ioctlsocket(client, FIONBIO, &non_blocking);
-    return Connection{static_cast<std::intptr_t>(client)};
+    if (::WSAWaitForMultipleEvents(2, events, FALSE, ACCEPT_RETRY_MS, FALSE) == WSA_WAIT_FAILED) return Connection{};
   }
 }
 

@@ -7,7 +7,7 @@ namespace quenderlin::sys {
 
 bool open_file(const std::filesystem::path& path) {
   const auto result = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(nullptr, L"open", path.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ::ShellExecuteW(nullptr, nullptr, path.wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return result > 32;
 }
 

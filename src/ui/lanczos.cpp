@@ -18,7 +18,7 @@ double sinc(double x) {
 
 double lanczos(double x) { return std::abs(x) < LOBES ? sinc(x) * sinc(x / LOBES) : 0.0; }
 
-using Pixels = std::vector<std::array<double, 4>>;
+using Pixels = std::vector<std::array<float, 4>>;  // premultiplied RGBA
 
 Pixels read_premultiplied(const QImage& src) {
   const QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -26,14 +26,14 @@ Pixels read_premultiplied(const QImage& src) {
   for (int y = 0; y < img.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) {
-      px[static_cast<std::size_t>(y) * img.width() + x] = {double(qRed(row[x])), double(qGreen(row[x])),
-                                                           double(qBlue(row[x])), double(qAlpha(row[x]))};
+      px[static_cast<std::size_t>(y) * img.width() + x] = {float(qRed(row[x])), float(qGreen(row[x])),
+                                                           float(qBlue(row[x])), float(qAlpha(row[x]))};
     }
   }
   return px;
 }
 
-int channel(double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); }
+int channel(float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); }
 
 }  // namespace
 
@@ -71,10 +71,11 @@ QImage lanczos_resize(const QImage& src, int width, int height) {
   for (int y = 0; y < sh; ++y) {
     for (int x = 0; x < width; ++x) {
       const LanczosTaps& t = htaps[static_cast<std::size_t>(x)];
-      std::array<double, 4> sum{};
+      std::array<float, 4> sum{};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
         const auto& p = in[static_cast<std::size_t>(y) * sw + t.first + k];
-        for (int c = 0; c < 4; ++c) sum[c] += p[c] * t.weights[k];
+        const auto w = static_cast<float>(t.weights[k]);
+        for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
       }
       across[static_cast<std::size_t>(y) * width + x] = sum;
     }
@@ -85,10 +86,11 @@ QImage lanczos_resize(const QImage& src, int width, int height) {
     const LanczosTaps& t = vtaps[static_cast<std::size_t>(y)];
     auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < width; ++x) {
-      std::array<double, 4> sum{};
+      std::array<float, 4> sum{};
       for (std::size_t k = 0; k < t.weights.size(); ++k) {
         const auto& p = across[(t.first + k) * width + x];
-        for (int c = 0; c < 4; ++c) sum[c] += p[c] * t.weights[k];
+        const auto w = static_cast<float>(t.weights[k]);
+        for (int c = 0; c < 4; ++c) sum[c] += p[c] * w;
       }
       const int a = channel(sum[3]);
       row[x] = qRgba(std::min(channel(sum[0]), a), std::min(channel(sum[1]), a), std::min(channel(sum[2]), a), a);

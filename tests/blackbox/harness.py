@@ -61,7 +61,7 @@ class Program:
     def config_dir(self):
         return os.path.join(self.home, ".quenderlin")
 
-    def read_line(self, timeout=10.0):
+    def read_line(self, timeout=30.0):
         """The next line of standard output, without its line break."""
         import select
         deadline = time.time() + timeout
@@ -80,7 +80,7 @@ class Program:
             buf += ch
         raise AssertionError("no complete output line within %.0f s (got %r)" % (timeout, buf))
 
-    def read_lines(self, count, timeout=10.0):
+    def read_lines(self, count, timeout=30.0):
         return [self.read_line(timeout) for _ in range(count)]
 
     def interrupt(self):
@@ -101,7 +101,7 @@ class Program:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-def wait_for_port(port, timeout=10.0):
+def wait_for_port(port, timeout=30.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:

@@ -83,8 +83,9 @@ class PairWindowTest(ProgramTest):
         save_screenshot(self.xvfb, "pair-window-info.png", crop=geometry)
 
     def test_second_request_within_three_seconds_opens_nothing(self):
-        first = time.time()
+        first = time.time()  # the server's stamp of the first request lies between these two
         self.request_pair()
+        first_answered = time.time()
         window = self.wait_for_window()
         self.xvfb.close_window(window)
         harness.wait_until(lambda: not self.xvfb.windows(), what="the window closing")
@@ -94,7 +95,7 @@ class PairWindowTest(ProgramTest):
         # Give a wrongly let-through request ample time to show a window, then look.
         time.sleep(1.5)
         self.assertEqual(self.xvfb.windows(), [])
-        harness.wait_until(lambda: time.time() - first >= 3.0, what="the interval passing")
+        harness.wait_until(lambda: time.time() - first_answered >= 3.0, what="the interval passing")
         self.request_pair()
         self.wait_for_window()
 

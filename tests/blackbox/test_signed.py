@@ -11,9 +11,6 @@ from harness import ProgramTest, phone_for
 
 import quenderlin_phone as qp
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import Xvfb  # noqa: E402
-
 UNAUTHORIZED = {"error": "unauthorized"}
 
 
@@ -25,10 +22,7 @@ def house_json(obj):
 class SignedBase(ProgramTest):
     def setUp(self):
         super().setUp()
-        # Text and keys need a display to go to (without one the connection ends unanswered).
-        xvfb = Xvfb()
-        self.addCleanup(xvfb.close)
-        self.prog, _ = self.console(env={"DISPLAY": xvfb.display})
+        self.prog, _ = self.console()
         self.phone = phone_for(self.prog)
         self.key = qp.transport_key(self.phone.secret)
 
@@ -56,6 +50,7 @@ class Status(SignedBase):
         # A GET that carries a body is still verified over the empty body.
         answer = self.phone.signed("GET", "/", body="ignored body")
         self.assert_signed(answer, 200, want)
+        self.assertEqual([name for name, _ in answer.headers], ["Server", "Date", "Content-Type", "X-Sig"])
         # The answer's envelope is standard padded Base64 of nonce, ciphertext and tag.
         raw = base64.b64decode(answer.body, validate=True)
         self.assertEqual(len(raw), 28 + len(answer.text.encode()))
@@ -214,6 +209,14 @@ class Commands(SignedBase):
         for plaintext, status, obj in cases:
             with self.subTest(plaintext=plaintext):
                 self.assert_signed(self.phone.signed("POST", "/", plaintext), status, obj)
+
+    def test_paths_are_matched_exactly(self):
+        # Only "/pair" and "/request-pair" themselves skip the signature; anything else is a command.
+        echo = {"status": "error", "key": "zz"}
+        for target in ["/pair?x=1", "/pair/", "/PAIR", "/request-pair?", "/Request-Pair", "/time"]:
+            with self.subTest(target=target):
+                self.assert_signed(self.phone.signed("POST", target, {"key": "zz"}), 400, echo)
+                self.assert_unauthorized(self.phone.post_json(target, {"code": "123456", "eph_pub": "ab" * 32}))
 
     def test_no_answer_for_non_objects_and_wrong_types(self):
         for plaintext in ["[1, 2]", "[]", "\"text\"", "42", "null",

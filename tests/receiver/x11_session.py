@@ -155,6 +155,7 @@ def inject(xvfb, mode, arg, hold=False):
             os.remove(tmp.name)
     if hold:
         return line, proc
-    proc.stdin.close()
-    proc.wait(timeout=30)
+    _, err = proc.communicate(timeout=30)
+    if proc.returncode != 0:
+        raise AssertionError("inject_tool %s failed: %s" % (mode, err))
     return line, None

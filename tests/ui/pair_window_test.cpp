@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 
+#include "net/discovery.hpp"
 #include "security/pairing.hpp"
 #include "ui/pair_window.hpp"
 #include "ui/style.hpp"
