@@ -14,19 +14,6 @@ namespace quenderlin::net {
 
 void init_sockets() {}
 
-Connection::Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-Connection& Connection::operator=(Connection&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-Connection::~Connection() { close(); }
-
 void Connection::set_timeout_seconds(int seconds) {
   const timeval tv{seconds, 0};
   const int fd = static_cast<int>(handle_);

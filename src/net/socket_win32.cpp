@@ -36,19 +36,6 @@ void init_sockets() {
   });
 }
 
-Connection::Connection(Connection&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
-
-Connection& Connection::operator=(Connection&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-Connection::~Connection() { close(); }
-
 void Connection::set_timeout_seconds(int seconds) {
   const DWORD ms = static_cast<DWORD>(seconds) * 1000;
   const char* value = reinterpret_cast<const char*>(&ms);
