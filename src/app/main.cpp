@@ -95,7 +95,10 @@ int run(ProcessState& state, int argc, char** argv) {
     return parsed.exit_status;
   }
   const app::CommandLine& cmd = *parsed.options;
-  if (cmd.version) return print(std::string(APP_VERSION) + "\n"), 0;
+  if (cmd.version) {
+    print(std::string(APP_VERSION) + "\n");
+    return 0;
+  }
   if (cmd.autostart) return serve_autostart(cmd);
 
   const std::string secret = security::load_or_create_secret(cmd.reset, state.info.config_dir);
