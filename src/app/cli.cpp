@@ -85,10 +85,18 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     if (c == -1) break;
     const char* word = current < argc ? argv[current] : "";
     switch (c) {
-      case opt_pair: cmd.pair = true; break;
-      case opt_reset: cmd.reset = true; break;
-      case opt_console: cmd.console = true; break;
-      case opt_version: cmd.version = true; break;
+      case opt_pair:
+        cmd.pair = true;
+        break;
+      case opt_reset:
+        cmd.reset = true;
+        break;
+      case opt_console:
+        cmd.console = true;
+        break;
+      case opt_version:
+        cmd.version = true;
+        break;
       case opt_port: {
         const auto port = parse_port(optarg);
         if (!port) return usage_error(std::string("argument --port: invalid int value: '") + optarg + "'");
@@ -109,7 +117,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         r.out = usage_text();
         return r;
       }
-      case ':': return usage_error("argument " + spelled(word) + ": expected one argument");
+      case ':':
+        return usage_error("argument " + spelled(word) + ": expected one argument");
       default: {
         if (optopt != 0 && optopt < 256) return usage_error(std::string("unrecognized arguments: -") + char(optopt));
         return usage_error("unrecognized or ambiguous option: " + spelled(word));

@@ -20,8 +20,8 @@ std::string pairing_note(const std::string& code, int minutes) {
          "\n";
 }
 
-std::string console_banner(const std::string& hostname, const std::string& address, int port,
-                           const std::string& code, int minutes) {
+std::string console_banner(const std::string& hostname, const std::string& address, int port, const std::string& code,
+                           int minutes) {
   return RULE + "\n" + "  Quenderlin server  -  " + hostname + "\n" + "  http://" + address + ":" +
          std::to_string(port) + "\n" + code_line(code, minutes) +
          "  In the app: Settings -> Pair new PC -> enter the code\n"
@@ -33,7 +33,9 @@ std::string busy_port_line(int requested, int bound) {
   return "  (port " + std::to_string(requested) + " was busy -> using free port " + std::to_string(bound) + ")\n";
 }
 
-std::string autostart_status_line(bool enabled) { return std::string("  autostart: ") + (enabled ? "ON" : "off") + "\n"; }
+std::string autostart_status_line(bool enabled) {
+  return std::string("  autostart: ") + (enabled ? "ON" : "off") + "\n";
+}
 
 std::string autostart_change_line(const std::string& value, bool ok) {
   return "  autostart -> " + value + (ok ? "" : "  (failed / not Windows)") + "\n";

@@ -76,8 +76,15 @@ int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std
   app::Desktop* desktop = gui ? gui->desktop.get() : nullptr;
   if (desktop == nullptr) desktop = new app::HeadlessDesktop(state.pairing, state.info.config_dir);
   input::Injector* injector = input::make_injector(gui ? gui->clipboard : nullptr).release();
-  app::Runtime rt{cmd,      state.info, state.pairing, state.nonces, state.request_pair_gate, *injector,
-                  *desktop, gui ? gui->loop.get() : nullptr, state.shutdown};
+  app::Runtime rt{cmd,
+                  state.info,
+                  state.pairing,
+                  state.nonces,
+                  state.request_pair_gate,
+                  *injector,
+                  *desktop,
+                  gui ? gui->loop.get() : nullptr,
+                  state.shutdown};
   return cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
 }
 

@@ -18,9 +18,9 @@ namespace quenderlin::app {
 namespace {
 
 std::shared_ptr<const net::ServerContext> make_context(Runtime& rt, const std::string& secret) {
-  return std::make_shared<const net::ServerContext>(net::ServerContext{
-      secret, security::derive_transport_key(secret), rt.info.hostname, rt.pairing, rt.nonces, rt.injector,
-      rt.desktop, rt.request_pair_gate});
+  return std::make_shared<const net::ServerContext>(net::ServerContext{secret, security::derive_transport_key(secret),
+                                                                       rt.info.hostname, rt.pairing, rt.nonces,
+                                                                       rt.injector, rt.desktop, rt.request_pair_gate});
 }
 
 // Binds the control server and records the bound port (steps 1 to 3 of start_background).

@@ -8,20 +8,34 @@ namespace {
 
 WORD virtual_key(Key key) {
   switch (key) {
-    case Key::enter: return VK_RETURN;
-    case Key::backspace: return VK_BACK;
-    case Key::tab: return VK_TAB;
-    case Key::escape: return VK_ESCAPE;
-    case Key::del: return VK_DELETE;
-    case Key::up: return VK_UP;
-    case Key::down: return VK_DOWN;
-    case Key::left: return VK_LEFT;
-    case Key::right: return VK_RIGHT;
-    case Key::home: return VK_HOME;
-    case Key::end: return VK_END;
-    case Key::control: return VK_CONTROL;
-    case Key::command: return VK_LWIN;
-    case Key::v: return 'V';
+    case Key::enter:
+      return VK_RETURN;
+    case Key::backspace:
+      return VK_BACK;
+    case Key::tab:
+      return VK_TAB;
+    case Key::escape:
+      return VK_ESCAPE;
+    case Key::del:
+      return VK_DELETE;
+    case Key::up:
+      return VK_UP;
+    case Key::down:
+      return VK_DOWN;
+    case Key::left:
+      return VK_LEFT;
+    case Key::right:
+      return VK_RIGHT;
+    case Key::home:
+      return VK_HOME;
+    case Key::end:
+      return VK_END;
+    case Key::control:
+      return VK_CONTROL;
+    case Key::command:
+      return VK_LWIN;
+    case Key::v:
+      return 'V';
   }
   return 0;
 }
@@ -36,8 +50,10 @@ bool is_extended(Key key) {
     case Key::right:
     case Key::home:
     case Key::end:
-    case Key::command: return true;
-    default: return false;
+    case Key::command:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -37,20 +37,34 @@ constexpr std::chrono::milliseconds SCRATCH_SETTLE{100};
 
 KeySym keysym_of(Key key) {
   switch (key) {
-    case Key::enter: return XK_Return;
-    case Key::backspace: return XK_BackSpace;
-    case Key::tab: return XK_Tab;
-    case Key::escape: return XK_Escape;
-    case Key::del: return XK_Delete;
-    case Key::up: return XK_Up;
-    case Key::down: return XK_Down;
-    case Key::left: return XK_Left;
-    case Key::right: return XK_Right;
-    case Key::home: return XK_Home;
-    case Key::end: return XK_End;
-    case Key::control: return XK_Control_L;
-    case Key::command: return XK_Super_L;
-    case Key::v: return XK_v;
+    case Key::enter:
+      return XK_Return;
+    case Key::backspace:
+      return XK_BackSpace;
+    case Key::tab:
+      return XK_Tab;
+    case Key::escape:
+      return XK_Escape;
+    case Key::del:
+      return XK_Delete;
+    case Key::up:
+      return XK_Up;
+    case Key::down:
+      return XK_Down;
+    case Key::left:
+      return XK_Left;
+    case Key::right:
+      return XK_Right;
+    case Key::home:
+      return XK_Home;
+    case Key::end:
+      return XK_End;
+    case Key::control:
+      return XK_Control_L;
+    case Key::command:
+      return XK_Super_L;
+    case Key::v:
+      return XK_v;
   }
   return NoSymbol;
 }

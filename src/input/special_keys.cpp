@@ -13,16 +13,26 @@ std::optional<std::string_view> ascii_upper(std::uint32_t c) {
   if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
   if (c >= 'a' && c <= 'z') return letters[c - 'a'];
   switch (c) {
-    case 0x0131: return "I";    // dotless i
-    case 0x017F: return "S";    // long s
-    case 0xFB00: return "FF";   // the Latin ligatures
-    case 0xFB01: return "FI";
-    case 0xFB02: return "FL";
-    case 0xFB03: return "FFI";
-    case 0xFB04: return "FFL";
-    case 0xFB05: return "ST";
-    case 0xFB06: return "ST";
-    default: return std::nullopt;
+    case 0x0131:
+      return "I";  // dotless i
+    case 0x017F:
+      return "S";  // long s
+    case 0xFB00:
+      return "FF";  // the Latin ligatures
+    case 0xFB01:
+      return "FI";
+    case 0xFB02:
+      return "FL";
+    case 0xFB03:
+      return "FFI";
+    case 0xFB04:
+      return "FFL";
+    case 0xFB05:
+      return "ST";
+    case 0xFB06:
+      return "ST";
+    default:
+      return std::nullopt;
   }
 }
 

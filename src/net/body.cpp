@@ -40,9 +40,12 @@ BodyResult read_body(const std::optional<std::string>& content_length, const Exa
   const Length length = parse_content_length(content_length.value_or("0"));
   switch (length.kind) {
     case LengthKind::not_integer:
-    case LengthKind::negative: return {std::nullopt, plain_answer(400, Json{{"error", "bad content-length"}})};
-    case LengthKind::too_large: return {std::nullopt, plain_answer(413, Json{{"error", "body too large"}})};
-    case LengthKind::valid: break;
+    case LengthKind::negative:
+      return {std::nullopt, plain_answer(400, Json{{"error", "bad content-length"}})};
+    case LengthKind::too_large:
+      return {std::nullopt, plain_answer(413, Json{{"error", "body too large"}})};
+    case LengthKind::valid:
+      break;
   }
   if (length.value == 0) return {std::string{}, std::nullopt};
   auto bytes = read_exact(length.value);

@@ -15,10 +15,14 @@ Answer refusal(int status, const char* message) { return plain_answer(status, Js
 std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body) {
   const PairBody request = parse_pair_body(body);
   switch (request.kind) {
-    case PairBody::Kind::bad_json: return refusal(400, "bad json");
-    case PairBody::Kind::no_key: return refusal(400, "pairing upgrade required");
-    case PairBody::Kind::unanswered: return std::nullopt;
-    case PairBody::Kind::ok: break;
+    case PairBody::Kind::bad_json:
+      return refusal(400, "bad json");
+    case PairBody::Kind::no_key:
+      return refusal(400, "pairing upgrade required");
+    case PairBody::Kind::unanswered:
+      return std::nullopt;
+    case PairBody::Kind::ok:
+      break;
   }
   const auto outcome = ctx.pairing.try_code(request.code);
   if (!outcome) return refusal(403, "no active pairing");

@@ -15,7 +15,7 @@ inline constexpr std::size_t MAX_HEADERS = 100;
 // The request line and headers, or the framework's refusal of them.
 struct ParsedHead {
   std::optional<Request> request;
-  std::optional<Answer> refusal;            // 400, 414, 431, 501 or 505
+  std::optional<Answer> refusal;              // 400, 414, 431, 501 or 505
   std::optional<std::string> content_length;  // first Content-Length value, as sent
 };
 

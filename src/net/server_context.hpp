@@ -25,7 +25,7 @@ class RequestPairGate;
 // Everything a connection handler needs, fixed before the first connection and shared by all.
 // The referenced objects belong to main and live until the process ends.
 struct ServerContext {
-  std::string secret;                      // 64 hexadecimal digits
+  std::string secret;                       // 64 hexadecimal digits
   std::vector<std::uint8_t> transport_key;  // derived from the secret when the server is made
   std::string hostname;
   security::Pairing& pairing;

@@ -34,7 +34,8 @@ void type_phrase(input::Injector& injector, const std::string& text) {
 std::optional<Answer> status_route(const ServerContext& ctx, const Request& req) {
   const auto verified = verify(ctx, req, "");
   if (!verified) return unauthorized();
-  const Json status{{"status", "ok"}, {"hostname", ctx.hostname}, {"active_window", ctx.injector.active_window_title()}};
+  const Json status{
+      {"status", "ok"}, {"hostname", ctx.hostname}, {"active_window", ctx.injector.active_window_title()}};
   return signed_answer(ctx, 200, status, *verified);
 }
 
@@ -45,9 +46,12 @@ std::optional<Answer> command_route(const ServerContext& ctx, const Request& req
   if (!plaintext) return signed_answer(ctx, 400, Json{{"error", "bad ciphertext"}}, *verified);
   const Command command = parse_command(*plaintext);
   switch (command.kind) {
-    case Command::Kind::bad_json: return signed_answer(ctx, 400, Json{{"error", "bad json"}}, *verified);
-    case Command::Kind::unanswered: return std::nullopt;
-    case Command::Kind::nothing: return signed_answer(ctx, 400, Json{{"error", "no text or key"}}, *verified);
+    case Command::Kind::bad_json:
+      return signed_answer(ctx, 400, Json{{"error", "bad json"}}, *verified);
+    case Command::Kind::unanswered:
+      return std::nullopt;
+    case Command::Kind::nothing:
+      return signed_answer(ctx, 400, Json{{"error", "no text or key"}}, *verified);
     case Command::Kind::key: {
       const bool pressed = press_key(ctx.injector, command.value);
       const Json answer{{"status", pressed ? "ok" : "error"}, {"key", command.value}};

@@ -23,7 +23,9 @@ SOCKET make_blocking(SOCKET s) {
   return s;
 }
 
-std::string winsock_error(const char* what) { return std::string(what) + " failed (" + std::to_string(::WSAGetLastError()) + ")"; }
+std::string winsock_error(const char* what) {
+  return std::string(what) + " failed (" + std::to_string(::WSAGetLastError()) + ")";
+}
 
 }  // namespace
 
@@ -72,7 +74,8 @@ void Connection::close() {
 Listener::Listener(int port) {
   init_sockets();
   if (port < 0 || port > 65535) throw BindError("port out of range");
-  const SOCKET s = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  const SOCKET s =
+      ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) throw BindError(winsock_error("socket"));
   // No other socket may bind this port while we hold it, with or without address reuse.
   const BOOL exclusive = TRUE;

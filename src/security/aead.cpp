@@ -61,7 +61,8 @@ std::optional<Bytes> aes_gcm_open(const Bytes& key, const Bytes& nonce, const st
   Bytes tag(sealed + ct_len, sealed + sealed_len);
   if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, GCM_TAG_BYTES, tag.data()) != 1) return std::nullopt;
   unsigned char scratch[16];
-  if (EVP_DecryptFinal_ex(ctx.get(), written < static_cast<int>(out.size()) ? out.data() + written : scratch, &len) != 1) {
+  if (EVP_DecryptFinal_ex(ctx.get(), written < static_cast<int>(out.size()) ? out.data() + written : scratch, &len) !=
+      1) {
     return std::nullopt;
   }
   return out;

@@ -53,10 +53,18 @@ std::optional<std::vector<std::uint8_t>> decode_base64_lenient(std::string_view 
     if (v < 0) continue;
     pads = 0;
     switch (quad_pos) {
-      case 0: left = static_cast<std::uint32_t>(v); break;
-      case 1: out.push_back(static_cast<std::uint8_t>((left << 2) | (v >> 4))), left = v & 0x0F; break;
-      case 2: out.push_back(static_cast<std::uint8_t>((left << 4) | (v >> 2))), left = v & 0x03; break;
-      case 3: out.push_back(static_cast<std::uint8_t>((left << 6) | v)), left = 0; break;
+      case 0:
+        left = static_cast<std::uint32_t>(v);
+        break;
+      case 1:
+        out.push_back(static_cast<std::uint8_t>((left << 2) | (v >> 4))), left = v & 0x0F;
+        break;
+      case 2:
+        out.push_back(static_cast<std::uint8_t>((left << 4) | (v >> 2))), left = v & 0x03;
+        break;
+      case 3:
+        out.push_back(static_cast<std::uint8_t>((left << 6) | v)), left = 0;
+        break;
     }
     quad_pos = (quad_pos + 1) % 4;
   }

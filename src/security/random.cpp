@@ -19,8 +19,8 @@ std::uint32_t random_below(std::uint32_t bound) {
   const std::uint32_t limit = UINT32_MAX - (UINT32_MAX % bound + 1) % bound;
   for (;;) {
     const auto b = random_bytes(4);
-    const std::uint32_t v = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-                            (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+    const std::uint32_t v =
+        (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
     if (v <= limit) return v % bound;
   }
 }

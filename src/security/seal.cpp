@@ -64,8 +64,8 @@ Bytes agree(const Pkey& server, const Bytes& phone_pub) {
 
 }  // namespace
 
-SealedSecret seal_secret_with(const std::string& secret_hex, const std::string& code,
-                              const std::string& phone_pub_hex, const Bytes& server_private, const Bytes& nonce) {
+SealedSecret seal_secret_with(const std::string& secret_hex, const std::string& code, const std::string& phone_pub_hex,
+                              const Bytes& server_private, const Bytes& nonce) {
   const Bytes phone_pub = phone_key_bytes(phone_pub_hex);
   const Pkey server = make_server_key(server_private);
   const Bytes server_pub = raw_public(server);

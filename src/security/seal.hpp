@@ -32,8 +32,7 @@ SealedSecret seal_secret_for_phone(const std::string& secret_hex, const std::str
                                    const std::string& phone_pub_hex);
 
 // The same with the server's private key and the nonce given: deterministic, for known answers.
-SealedSecret seal_secret_with(const std::string& secret_hex, const std::string& code,
-                              const std::string& phone_pub_hex, const std::vector<std::uint8_t>& server_private,
-                              const std::vector<std::uint8_t>& nonce);
+SealedSecret seal_secret_with(const std::string& secret_hex, const std::string& code, const std::string& phone_pub_hex,
+                              const std::vector<std::uint8_t>& server_private, const std::vector<std::uint8_t>& nonce);
 
 }  // namespace quenderlin::security

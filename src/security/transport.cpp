@@ -54,8 +54,8 @@ std::string sign(const std::string& secret_hex, const std::string& message) {
   const auto key = secret_bytes(secret_hex);
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int mac_len = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-           message.size(), mac, &mac_len) == nullptr) {
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &mac_len) == nullptr) {
     throw std::runtime_error("HMAC failed");
   }
   return to_hex(std::vector<std::uint8_t>(mac, mac + mac_len));

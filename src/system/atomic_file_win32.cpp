@@ -10,8 +10,7 @@ namespace quenderlin::sys {
 namespace {
 
 [[noreturn]] void fail(DWORD error, const std::string& what, const std::filesystem::path& path) {
-  throw std::system_error(static_cast<int>(error), std::system_category(),
-                          what + " " + app::narrow(path.native()));
+  throw std::system_error(static_cast<int>(error), std::system_category(), what + " " + app::narrow(path.native()));
 }
 
 // A new file beside the target that no other writer can have opened: CREATE_NEW with a name made
@@ -20,10 +19,11 @@ HANDLE create_temporary(const std::filesystem::path& target, std::filesystem::pa
   for (int attempt = 0; attempt < 100; ++attempt) {
     LARGE_INTEGER now{};
     ::QueryPerformanceCounter(&now);
-    const std::wstring suffix = L"." + std::to_wstring(::GetCurrentThreadId()) + L"." +
-                                std::to_wstring(now.QuadPart) + L"." + std::to_wstring(attempt);
+    const std::wstring suffix = L"." + std::to_wstring(::GetCurrentThreadId()) + L"." + std::to_wstring(now.QuadPart) +
+                                L"." + std::to_wstring(attempt);
     temp = target.parent_path() / (L"." + target.filename().native() + suffix + L".tmp");
-    const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return file;
     if (::GetLastError() != ERROR_FILE_EXISTS) fail(::GetLastError(), "cannot create", temp);
   }

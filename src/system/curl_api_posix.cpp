@@ -15,12 +15,10 @@ CurlApi* load_curl() {
   void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);  // kept for the process
   if (library == nullptr) return nullptr;
   static CurlApi api{};
-  const bool complete = bind(library, "curl_easy_init", api.easy_init) &&
-                        bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
-                        bind(library, "curl_easy_setopt", api.easy_setopt) &&
-                        bind(library, "curl_easy_perform", api.easy_perform) &&
-                        bind(library, "curl_easy_getinfo", api.easy_getinfo) &&
-                        bind(library, "curl_easy_strerror", api.easy_strerror);
+  const bool complete =
+      bind(library, "curl_easy_init", api.easy_init) && bind(library, "curl_easy_cleanup", api.easy_cleanup) &&
+      bind(library, "curl_easy_setopt", api.easy_setopt) && bind(library, "curl_easy_perform", api.easy_perform) &&
+      bind(library, "curl_easy_getinfo", api.easy_getinfo) && bind(library, "curl_easy_strerror", api.easy_strerror);
   return complete ? &api : nullptr;
 }
 

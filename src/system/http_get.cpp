@@ -51,7 +51,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return bytes;
 }
 
-void configure(const CurlApi& curl_lib, CURL* curl, const std::string& url, const HttpLimits& limits, Transfer& transfer) {
+void configure(const CurlApi& curl_lib, CURL* curl, const std::string& url, const HttpLimits& limits,
+               Transfer& transfer) {
   curl_lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -13,9 +13,7 @@ int hex_digit(char c) {
   throw std::invalid_argument("not a colour token: bad hexadecimal digit");
 }
 
-int hex_pair(std::string_view digits, std::size_t at) {
-  return hex_digit(digits[at]) * 16 + hex_digit(digits[at + 1]);
-}
+int hex_pair(std::string_view digits, std::size_t at) { return hex_digit(digits[at]) * 16 + hex_digit(digits[at + 1]); }
 
 }  // namespace
 

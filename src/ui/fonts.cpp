@@ -7,8 +7,7 @@ namespace quenderlin::ui {
 
 const std::vector<std::string>& font_candidates(FontWeight weight) {
   static const std::vector<std::string> regular{"segoeui.ttf", "arial.ttf", "DejaVuSans.ttf"};
-  static const std::vector<std::string> semibold{"seguisb.ttf", "segoeuib.ttf", "arialbd.ttf",
-                                                 "DejaVuSans-Bold.ttf"};
+  static const std::vector<std::string> semibold{"seguisb.ttf", "segoeuib.ttf", "arialbd.ttf", "DejaVuSans-Bold.ttf"};
   static const std::vector<std::string> bold{"segoeuib.ttf", "arialbd.ttf", "DejaVuSans-Bold.ttf"};
   switch (weight) {
     case FontWeight::semibold:
@@ -22,8 +21,8 @@ const std::vector<std::string>& font_candidates(FontWeight weight) {
 }
 
 const std::vector<std::string>& font_directories() {
-  static const std::vector<std::string> dirs{"C:\\Windows\\Fonts", "/Library/Fonts",
-                                             "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts"};
+  static const std::vector<std::string> dirs{"C:\\Windows\\Fonts", "/Library/Fonts", "/usr/share/fonts/truetype/dejavu",
+                                             "/usr/share/fonts"};
   return dirs;
 }
 

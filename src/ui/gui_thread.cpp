@@ -31,7 +31,8 @@ void run_on_gui_thread(const std::function<void()>& work) {
 void post_to_gui_thread(std::function<void()> work) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
-  QMetaObject::invokeMethod(app, [work = std::move(work)] { app::run_guarded(work); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [work = std::move(work)] { app::run_guarded(work); }, Qt::QueuedConnection);
 }
 
 }  // namespace quenderlin::ui

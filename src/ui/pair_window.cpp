@@ -85,7 +85,8 @@ QWidget* PairWindow::make_tab_bar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  for (const auto& [key, text] : {std::pair<std::string, const char*>{"code", "Device code"}, {"info", "System info"}}) {
+  for (const auto& [key, text] :
+       {std::pair<std::string, const char*>{"code", "Device code"}, {"info", "System info"}}) {
     auto* tab = new PressLabel(QString::fromUtf8(text), bar);
     tab->setAlignment(Qt::AlignCenter);
     tab->setFont(body_font());

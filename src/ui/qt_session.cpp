@@ -12,7 +12,8 @@ class QtEventLoop : public app::EventLoop {
  public:
   void run() override { QApplication::exec(); }
   void quit() override {
-    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
   }
 };
 

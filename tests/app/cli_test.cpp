@@ -27,8 +27,15 @@ TEST(CommandLine, AcceptedForms) {
       {{"--port=9000"}, with([](CommandLine& c) { c.port = 9000; })},
       {{"--port", "1", "--port", "2"}, with([](CommandLine& c) { c.port = 2; })},
       {{"--po=70000"}, with([](CommandLine& c) { c.port = 70000; })},
-      {{"--vers", "--cons"}, with([](CommandLine& c) { c.console = true; c.version = true; })},
-      {{"--console", "--pair", "--reset"}, with([](CommandLine& c) { c.pair = true; c.reset = true; c.console = true; })},
+      {{"--vers", "--cons"}, with([](CommandLine& c) {
+         c.console = true;
+         c.version = true;
+       })},
+      {{"--console", "--pair", "--reset"}, with([](CommandLine& c) {
+         c.pair = true;
+         c.reset = true;
+         c.console = true;
+       })},
       {{"--autostart", "status"}, with([](CommandLine& c) { c.autostart = "status"; })},
       {{"--autostart=on", "--autostart", "off"}, with([](CommandLine& c) { c.autostart = "off"; })},
       {{"--a", "on"}, with([](CommandLine& c) { c.autostart = "on"; })},
@@ -48,9 +55,8 @@ TEST(CommandLine, AcceptedForms) {
 
 TEST(CommandLine, ErrorsEndWithStatusTwoOnStandardError) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--p"},          {"--bogus"},           {"--port"},        {"--port", "abc"}, {"--port", "1.5"},
-      {"--autostart"}, {"--autostart", "ON"}, {"stray"},         {"--pair=1"},      {"-x"},
-      {"--port="},
+      {"--p"},   {"--bogus"},  {"--port"}, {"--port", "abc"}, {"--port", "1.5"}, {"--autostart"}, {"--autostart", "ON"},
+      {"stray"}, {"--pair=1"}, {"-x"},     {"--port="},
   };
   for (const auto& args : cases) {
     const auto r = parse(args);

@@ -14,9 +14,10 @@ namespace quenderlin::app {
 namespace {
 
 struct TempDir {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("quenderlin-headless-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("quenderlin-headless-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
   TempDir() { std::filesystem::create_directories(path); }
   ~TempDir() { std::filesystem::remove_all(path); }
 };
@@ -38,8 +39,9 @@ TEST(PairCodeFile, WrittenWithoutTrailingLineBreakAndOpened) {
   TempDir dir;
   std::string printed;
   std::filesystem::path opened;
-  show_pair_code("654321", 120, dir.path, [&](const auto& p) { return opened = p, true; },
-                 [&](const std::string& t) { printed += t; });
+  show_pair_code(
+      "654321", 120, dir.path, [&](const auto& p) { return opened = p, true; },
+      [&](const std::string& t) { printed += t; });
   EXPECT_EQ(opened, dir.path / "pairing_code.txt");
   EXPECT_EQ(read_file(opened),
             std::string("Pairing code: 654321") + line_ending() + "Enter it in the app within 2 min.");
@@ -51,11 +53,13 @@ TEST(PairCodeFile, PrintedWhenWritingOrOpeningFails) {
   const std::string want = "Pairing code: 654321\nEnter it in the app within 2 min.\n";
   std::string printed;
   auto print = [&](const std::string& t) { printed += t; };
-  show_pair_code("654321", 120, dir.path / "missing", [](const auto&) { return true; }, print);
+  show_pair_code(
+      "654321", 120, dir.path / "missing", [](const auto&) { return true; }, print);
   EXPECT_EQ(printed, want);
   EXPECT_FALSE(std::filesystem::exists(dir.path / "missing"));  // the directory is not created
   printed.clear();
-  show_pair_code("654321", 120, dir.path, [](const auto&) { return false; }, print);
+  show_pair_code(
+      "654321", 120, dir.path, [](const auto&) { return false; }, print);
   EXPECT_EQ(printed, want);
 }
 

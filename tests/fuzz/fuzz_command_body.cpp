@@ -38,14 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static NullDesktop desktop;
   static net::RequestPairGate gate;
   security::NonceGuard nonces;
-  const net::ServerContext ctx{SECRET,  security::derive_transport_key(SECRET), "host", pairing, nonces, injector,
-                               desktop, gate, [] { return std::int64_t{1'700'000'000'000}; }};
+  const net::ServerContext ctx{
+      SECRET, security::derive_transport_key(SECRET),        "host", pairing, nonces, injector, desktop,
+      gate,   [] { return std::int64_t{1'700'000'000'000}; }};
   const std::string plaintext = net::replace_invalid_utf8(std::string(reinterpret_cast<const char*>(data), size));
   (void)net::parse_command(plaintext);
   const std::string body = security::encrypt_payload(ctx.transport_key, plaintext);
   const std::string ts = "1700000000000";
-  const net::Request req{
-      "POST", "/", {{"X-Ts", ts}, {"X-Nonce", "n"}, {"X-Sig", security::sign(SECRET, net::request_signing_string("POST", "/", ts, "n", body))}}};
+  const net::Request req{"POST",
+                         "/",
+                         {{"X-Ts", ts},
+                          {"X-Nonce", "n"},
+                          {"X-Sig", security::sign(SECRET, net::request_signing_string("POST", "/", ts, "n", body))}}};
   (void)net::command_route(ctx, req, body);
   return 0;
 }

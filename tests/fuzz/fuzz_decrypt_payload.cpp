@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const quenderlin::security::BadEnvelopeError&) {
   }
   // What we seal always opens again.
-  if (quenderlin::security::decrypt_payload(key(), quenderlin::security::encrypt_payload(key(), "")) != "") std::abort();
+  if (quenderlin::security::decrypt_payload(key(), quenderlin::security::encrypt_payload(key(), "")) != "")
+    std::abort();
   return 0;
 }

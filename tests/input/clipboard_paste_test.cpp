@@ -31,9 +31,9 @@ struct ClipboardFixture : ::testing::Test {
 TEST_F(ClipboardFixture, PastesAfterConfirmedWriteAndPutsTheEarlierTextBack) {
   clipboard.content = text_content("earlier");
   type_text_via_clipboard("Spaß\r\n漢字", tools);
-  EXPECT_EQ(rec.events, concat({{"clip save", "clip write Spaß\r\n漢字", "clip read"},
-                                PASTE,
-                                {"pause 150", "clip write earlier"}}));
+  EXPECT_EQ(
+      rec.events,
+      concat({{"clip save", "clip write Spaß\r\n漢字", "clip read"}, PASTE, {"pause 150", "clip write earlier"}}));
   EXPECT_EQ(clipboard.content.text, "earlier");
 }
 

@@ -46,20 +46,34 @@ struct Recorder {
 
 inline const char* key_name(Key key) {
   switch (key) {
-    case Key::enter: return "enter";
-    case Key::backspace: return "backspace";
-    case Key::tab: return "tab";
-    case Key::escape: return "escape";
-    case Key::del: return "delete";
-    case Key::up: return "up";
-    case Key::down: return "down";
-    case Key::left: return "left";
-    case Key::right: return "right";
-    case Key::home: return "home";
-    case Key::end: return "end";
-    case Key::control: return "control";
-    case Key::command: return "command";
-    case Key::v: return "v";
+    case Key::enter:
+      return "enter";
+    case Key::backspace:
+      return "backspace";
+    case Key::tab:
+      return "tab";
+    case Key::escape:
+      return "escape";
+    case Key::del:
+      return "delete";
+    case Key::up:
+      return "up";
+    case Key::down:
+      return "down";
+    case Key::left:
+      return "left";
+    case Key::right:
+      return "right";
+    case Key::home:
+      return "home";
+    case Key::end:
+      return "end";
+    case Key::control:
+      return "control";
+    case Key::command:
+      return "command";
+    case Key::v:
+      return "v";
   }
   return "?";
 }

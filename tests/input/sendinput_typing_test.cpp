@@ -53,7 +53,14 @@ TEST_F(SendInputFixture, TwoRefusalsFallBackToCharactersAfterBothPauses) {
                             "log sendinput attempt 1 failed: " + error,
                             "pause 30",
                             "log sendinput gave up -> char typing",
-                            "type a", "pause 8", "type \r", "pause 8", "type \n", "pause 8", "type b", "pause 8",
+                            "type a",
+                            "pause 8",
+                            "type \r",
+                            "pause 8",
+                            "type \n",
+                            "pause 8",
+                            "type b",
+                            "pause 8",
                             "finish typing",
                         }));
 }

@@ -16,13 +16,13 @@ TEST(SendKey, NamesMatchInAnyCaseAndNothingElse) {
     const char* pressed;  // null: refused
   };
   const std::vector<Case> cases = {
-      {"enter", "enter"},   {"Enter", "enter"},     {"ENTER", "enter"},  {"backspace", "backspace"},
-      {"Tab", "tab"},       {"escape", "escape"},   {"DELETE", "delete"}, {"up", "up"},
-      {"Down", "down"},     {"left", "left"},       {"RIGHT", "right"},  {"home", "home"},
-      {"end", "end"},       {"r\u0131ght", "right"}, {"backspace\u017F", nullptr},
-      {"ESC", nullptr},     {"RETURN", nullptr},    {"SPACE", nullptr},  {" enter", nullptr},
-      {"enter ", nullptr},  {"", nullptr},          {"ENTER\n", nullptr}, {"\xff\xfe", nullptr},
-      {"CONTROL", nullptr}, {"V", nullptr},
+      {"enter", "enter"},  {"Enter", "enter"},      {"ENTER", "enter"},           {"backspace", "backspace"},
+      {"Tab", "tab"},      {"escape", "escape"},    {"DELETE", "delete"},         {"up", "up"},
+      {"Down", "down"},    {"left", "left"},        {"RIGHT", "right"},           {"home", "home"},
+      {"end", "end"},      {"r\u0131ght", "right"}, {"backspace\u017F", nullptr}, {"ESC", nullptr},
+      {"RETURN", nullptr}, {"SPACE", nullptr},      {" enter", nullptr},          {"enter ", nullptr},
+      {"", nullptr},       {"ENTER\n", nullptr},    {"\xff\xfe", nullptr},        {"CONTROL", nullptr},
+      {"V", nullptr},
   };
   for (const Case& c : cases) {
     Recorder rec;

@@ -21,8 +21,9 @@ std::string read_file(const fs::path& path) {
 }
 
 struct TypeLogFixture : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("type-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("type-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { fs::remove_all(dir); }
   void TearDown() override { fs::remove_all(dir); }
 };

@@ -61,8 +61,12 @@ TEST(ReadBody, ShortBodyGivesNeitherBodyNorAnswer) {
 }
 
 TEST(ReadBody, InvalidUtf8BecomesReplacementCharacter) {
-  Source source{"a\xFF" "b\xE2\x82"};
-  EXPECT_EQ(read_body(std::string("5"), source.reader()).body, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  Source source{
+      "a\xFF"
+      "b\xE2\x82"};
+  EXPECT_EQ(read_body(std::string("5"), source.reader()).body,
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ TEST(Discovery, RequestMatchingTable) {
       {"quenderlin_discover", false},
       {"QUENDERLIN_DISCOVER please", false},
       {std::string("QUENDERLIN_DISCOVER\0", 20), false},
-      {"QUENDERLIN_DISCOVER\xFF", false},                 // not UTF-8
-      {"QUENDERLIN_DISCOVER\xED\xA0\x80", false},         // an encoded surrogate is not UTF-8
-      {"QUENDERLIN_DISCOVER\xE2\x80\x8B", false},         // zero width space is not white space
+      {"QUENDERLIN_DISCOVER\xFF", false},          // not UTF-8
+      {"QUENDERLIN_DISCOVER\xED\xA0\x80", false},  // an encoded surrogate is not UTF-8
+      {"QUENDERLIN_DISCOVER\xE2\x80\x8B", false},  // zero width space is not white space
       {"QUENDERLIN_DISCOVE", false},
       {"", false},
   };
@@ -51,8 +51,9 @@ TEST(Discovery, LocalIpIsDottedQuad) {
 // One responder on a free loopback-reachable port, answering to the sender alone.
 TEST(Discovery, AnswersTheSenderAndSurvivesBadDatagrams) {
   std::promise<int> bound;
-  std::thread([&bound] { run_discovery_server_on(0, 9123, "host-1", [&bound](int p) { bound.set_value(p); }); })
-      .detach();
+  std::thread([&bound] {
+    run_discovery_server_on(0, 9123, "host-1", [&bound](int p) { bound.set_value(p); });
+  }).detach();
   const int port = bound.get_future().get();
 
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);

@@ -40,8 +40,9 @@ TEST(PairRoute, SuccessHoldsTheSealedMembersThenHostname) {
 TEST(PairRoute, MissingKeyCostsNoAttempt) {
   Fixture f;
   const std::string code = f.pairing.open(120);
-  for (const std::string& body : std::vector<std::string>{"", "{}", "{\"code\": \"" + code + "\"}", "{\"eph_pub\": \"\", \"code\": \"1\"}",
-                                 "{\"eph_pub\": null}", "{\"eph_pub\": false}", "{\"eph_pub\": {}}"}) {
+  for (const std::string& body :
+       std::vector<std::string>{"", "{}", "{\"code\": \"" + code + "\"}", "{\"eph_pub\": \"\", \"code\": \"1\"}",
+                                "{\"eph_pub\": null}", "{\"eph_pub\": false}", "{\"eph_pub\": {}}"}) {
     const auto a = pair_route(f.ctx, body);
     EXPECT_EQ(a->status, 400) << body;
     EXPECT_EQ(error_of(a), "pairing upgrade required") << body;
@@ -73,8 +74,8 @@ TEST(PairRoute, CodeAsJsonIntegerPairs) {
 }
 
 TEST(PairRoute, UnusableKeyUsesTheCodeUp) {
-  for (const Json& key : {Json("zz"), Json(PHONE_PUB.substr(0, 62)), Json(std::string(64, '0')), Json(42),
-                         Json::array({1})}) {
+  for (const Json& key :
+       {Json("zz"), Json(PHONE_PUB.substr(0, 62)), Json(std::string(64, '0')), Json(42), Json::array({1})}) {
     Fixture f;
     const std::string code = f.pairing.open(120);
     const auto a = pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", key}}));

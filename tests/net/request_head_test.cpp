@@ -36,11 +36,13 @@ TEST(RequestHead, FrameworkRefusals) {
       {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", 414},
       {"GET /" + std::string(9000, 'a'), 414},  // refused before the line is complete
       {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", 431},
-      {"GET / HTTP/1.1\r\n" + [] {
-         std::string h;
-         for (int i = 0; i < 101; ++i) h += "X-" + std::to_string(i) + ": 1\r\n";
-         return h;
-       }() + "\r\n",
+      {"GET / HTTP/1.1\r\n" +
+           [] {
+             std::string h;
+             for (int i = 0; i < 101; ++i) h += "X-" + std::to_string(i) + ": 1\r\n";
+             return h;
+           }() +
+           "\r\n",
        431},
       {"GET / HTTP/1.1\r\nHost: x\r\n", -1},
   };

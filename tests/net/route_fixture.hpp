@@ -53,13 +53,21 @@ struct Fixture {
   RecordingDesktop desktop;
   RequestPairGate gate;
   std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(NOW_MS);
-  ServerContext ctx{SECRET,  security::derive_transport_key(SECRET), "h\xC3\xB8st", pairing, nonces, injector,
-                    desktop, gate, [now = now] { return *now; }};
+  ServerContext ctx{SECRET,
+                    security::derive_transport_key(SECRET),
+                    "h\xC3\xB8st",
+                    pairing,
+                    nonces,
+                    injector,
+                    desktop,
+                    gate,
+                    [now = now] { return *now; }};
 
   Request signed_request(const std::string& method, const std::string& target, const std::string& body,
                          const std::string& nonce, std::int64_t ts = NOW_MS) const {
     const std::string ts_text = std::to_string(ts);
-    return Request{method, target,
+    return Request{method,
+                   target,
                    {{"X-Ts", ts_text},
                     {"X-Nonce", nonce},
                     {"X-Sig", security::sign(SECRET, request_signing_string(method, target, ts_text, nonce, body))}}};
@@ -69,7 +77,8 @@ struct Fixture {
   }
   // The JSON text of a signed answer after checking its signature over the request's ts and nonce.
   std::string open_signed(const Answer& a, const Request& req) const {
-    const std::string want = security::sign(SECRET, response_signing_string(req.header("X-Ts"), req.header("X-Nonce"), a.body));
+    const std::string want =
+        security::sign(SECRET, response_signing_string(req.header("X-Ts"), req.header("X-Nonce"), a.body));
     if (!a.x_sig || *a.x_sig != want) return "<bad signature>";
     return security::decrypt_payload(ctx.transport_key, a.body);
   }

@@ -46,8 +46,18 @@ TEST(Verify, RefusalsLeaveNothingBehind) {
       {"X-Ts huge", with("X-Ts", "99999999999999999999999")},
       {"upper-case signature", with("X-Sig", upper)},
       {"signature cut short", with("X-Sig", good.header("X-Sig").substr(0, 63))},
-      {"other target", [&] { Request r = good; r.target = "/x"; return r; }()},
-      {"other method", [&] { Request r = good; r.method = "POST"; return r; }()},
+      {"other target",
+       [&] {
+         Request r = good;
+         r.target = "/x";
+         return r;
+       }()},
+      {"other method",
+       [&] {
+         Request r = good;
+         r.method = "POST";
+         return r;
+       }()},
   };
   for (const auto& [name, req] : refused) {
     const auto a = status_route(f.ctx, req);
@@ -94,8 +104,19 @@ struct Command {
 TEST(CommandRoute, AnswersTable) {
   const std::vector<Command> cases = {
       {"text", "{\"text\": \"hello\\nworld\"}", 200, "{\"status\": \"ok\"}", {"hello\nworld"}, {}},
-      {"key wins over text", "{\"key\": \"enter\", \"text\": \"x\"}", 200, "{\"status\": \"ok\", \"key\": \"enter\"}", {}, {"enter"}},
-      {"unknown key echoed as sent", "{\"key\": \"F\\u00e913\"}", 400, "{\"status\": \"error\", \"key\": \"F\\u00e913\"}", {}, {"F\xC3\xA9" "13"}},
+      {"key wins over text",
+       "{\"key\": \"enter\", \"text\": \"x\"}",
+       200,
+       "{\"status\": \"ok\", \"key\": \"enter\"}",
+       {},
+       {"enter"}},
+      {"unknown key echoed as sent",
+       "{\"key\": \"F\\u00e913\"}",
+       400,
+       "{\"status\": \"error\", \"key\": \"F\\u00e913\"}",
+       {},
+       {"F\xC3\xA9"
+        "13"}},
       {"empty key falls to text", "{\"key\": \"\", \"text\": \"t\"}", 200, "{\"status\": \"ok\"}", {"t"}, {}},
       {"false key, zero key", "{\"key\": 0, \"text\": \"t\"}", 200, "{\"status\": \"ok\"}", {"t"}, {}},
       {"empty text", "{\"text\": \"\"}", 400, "{\"error\": \"no text or key\"}", {}, {}},

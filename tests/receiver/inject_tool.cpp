@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
       }
     }
-    QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
   });
   QApplication::exec();
   worker.join();

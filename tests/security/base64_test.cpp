@@ -25,15 +25,15 @@ TEST(Base64, LenientDecodingTable) {
       {"Zg==", "f"},
       {"Zm8=", "fo"},
       {"Z g =\n=", "f"},
-      {"Zg==Zm9v", "f"},         // ends at the completing padding
-      {"Zg=", std::nullopt},     // the group is not complete
-      {"Zg", std::nullopt},      // padding left out
+      {"Zg==Zm9v", "f"},      // ends at the completing padding
+      {"Zg=", std::nullopt},  // the group is not complete
+      {"Zg", std::nullopt},   // padding left out
       {"Z", std::nullopt},
       {"Zm9vZ", std::nullopt},
-      {"=Zm9v", "foo"},          // "=" that completes nothing is skipped
-      {"Zm=9v", "foo"},          // "=" with two characters in the group, then more characters
-      {"Zh==", "f"},             // low bits of the last group are not examined
-      {"Zm-9_v", "foo"},         // URL-safe characters are skipped, not translated
+      {"=Zm9v", "foo"},   // "=" that completes nothing is skipped
+      {"Zm=9v", "foo"},   // "=" with two characters in the group, then more characters
+      {"Zh==", "f"},      // low bits of the last group are not examined
+      {"Zm-9_v", "foo"},  // URL-safe characters are skipped, not translated
       {"", ""},
       {"!!!", ""},
   };

@@ -40,7 +40,8 @@ TEST(Pairing, AttemptCountingTable) {
   for (const auto& c : cases) {
     Pairing p;
     const std::string code = p.open(PAIR_TTL_TRAY);
-    for (int i = 0; i < c.wrong_before; ++i) ASSERT_EQ(p.try_code(wrong_for(code)), std::optional<bool>(false)) << c.name;
+    for (int i = 0; i < c.wrong_before; ++i)
+      ASSERT_EQ(p.try_code(wrong_for(code)), std::optional<bool>(false)) << c.name;
     EXPECT_EQ(p.try_code(code), c.right_gives) << c.name;
     const auto snap = p.snapshot();
     EXPECT_FALSE(snap.code.has_value()) << c.name;
@@ -84,13 +85,18 @@ TEST(Pairing, LookalikeCandidatesAreWrong) {
   Pairing p;
   const std::string code = p.open(PAIR_TTL_TRAY);
   // Arabic-Indic and full-width digits, a blank, a short and a long form.
-  const std::vector<std::string> lookalikes = {
-      code.substr(0, 5), code + "0", " " + code.substr(1), code.substr(0, 5) + " ", "",
-      "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5", "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"};
+  const std::vector<std::string> lookalikes = {code.substr(0, 5),
+                                               code + "0",
+                                               " " + code.substr(1),
+                                               code.substr(0, 5) + " ",
+                                               "",
+                                               "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5",
+                                               "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.try_code(lookalikes[i]), std::optional<bool>(false)) << i;
   EXPECT_EQ(p.try_code(code), std::optional<bool>(true));
   p.open(PAIR_TTL_TRAY);
-  for (std::size_t i = 4; i < lookalikes.size(); ++i) EXPECT_EQ(p.try_code(lookalikes[i]), std::optional<bool>(false)) << i;
+  for (std::size_t i = 4; i < lookalikes.size(); ++i)
+    EXPECT_EQ(p.try_code(lookalikes[i]), std::optional<bool>(false)) << i;
 }
 
 TEST(Pairing, TwoRightCodesAtOnceGiveOneSuccess) {

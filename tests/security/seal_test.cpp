@@ -50,8 +50,8 @@ struct Phone {
     Bytes aad = decode_hex(pub_hex());
     aad.insert(aad.end(), server_pub.begin(), server_pub.end());
     const Bytes ct = decode_hex(s.ct);
-    const auto plain = aes_gcm_open(hkdf_sha256(shared, PAIR_HKDF_SALT, "secret-wrap|" + code, 32),
-                                    decode_hex(s.nonce), ct.data(), ct.size(), aad);
+    const auto plain = aes_gcm_open(hkdf_sha256(shared, PAIR_HKDF_SALT, "secret-wrap|" + code, 32), decode_hex(s.nonce),
+                                    ct.data(), ct.size(), aad);
     if (!plain) return std::nullopt;
     return std::string(plain->begin(), plain->end());
   }
@@ -94,7 +94,12 @@ TEST(Seal, TwoSealsDifferAndUpperCaseKeyOpensTheSame) {
 TEST(Seal, UnusablePhoneKeysFail) {
   const std::string good = Phone().pub_hex();
   const std::vector<std::string> bad = {
-      good.substr(0, 62), good + "00", good.substr(0, 63), std::string(64, '0'), std::string(64, 'g'), "",
+      good.substr(0, 62),
+      good + "00",
+      good.substr(0, 63),
+      std::string(64, '0'),
+      std::string(64, 'g'),
+      "",
       // a point of small order other than zero
       "e0eb7a7c3b41b8ae1656e3faf19fc46ada098deb9c32b1fd866205165f49b800",
   };

@@ -14,7 +14,7 @@ const std::string SECRET = "000102030405060708090a0b0c0d0e0f10111213141516171819
 const std::string TRANSPORT_KEY = "bf3dcf186a5cab858516f04d080952f959935a222ff67e0898050ee67b145773";
 // nonce 64 65 .. 6f; plaintext {"text": "h\u00e9llo"} in UTF-8
 const std::string ENVELOPE_TEXT = "ZGVmZ2hpamtsbW5vuwUOoRIHCCChgS70XENv78BrRwIh6BZQcwaWP+qmA1yNng==";
-const std::string ENVELOPE_EMPTY = "ZGVmZ2hpamtsbW5v2hoWbIcgyb0ReOeDiwPZig==";      // 28 bytes
+const std::string ENVELOPE_EMPTY = "ZGVmZ2hpamtsbW5v2hoWbIcgyb0ReOeDiwPZig==";     // 28 bytes
 const std::string ENVELOPE_NOT_UTF8 = "ZGVmZ2hpamtsbW5vP9nGHDIAYqBBLshugnQToLtY";  // plaintext ff fe
 
 std::vector<std::uint8_t> key() { return decode_hex(TRANSPORT_KEY); }
@@ -58,7 +58,8 @@ TEST(Envelope, RoundTripHasFreshNonceAndPredictedLength) {
 
 TEST(Envelope, LenientBase64Readings) {
   std::string spread;
-  for (std::size_t i = 0; i < ENVELOPE_TEXT.size(); ++i) spread += ENVELOPE_TEXT.substr(i, 1) + (i % 7 ? " " : "\r\n\t");
+  for (std::size_t i = 0; i < ENVELOPE_TEXT.size(); ++i)
+    spread += ENVELOPE_TEXT.substr(i, 1) + (i % 7 ? " " : "\r\n\t");
   EXPECT_EQ(decrypt_payload(key(), spread), decrypt_payload(key(), ENVELOPE_TEXT));
   // Text after the completing padding is ignored; stray "=" inside a group are skipped.
   EXPECT_NO_THROW(decrypt_payload(key(), ENVELOPE_TEXT + "garbage!!"));
@@ -72,8 +73,8 @@ TEST(Envelope, EveryInvalidEnvelopeFailsTheSameWay) {
 
   const auto raw = *decode_base64_lenient(ENVELOPE_TEXT);
   std::vector<std::string> flipped;
-  for (const std::size_t at : {std::size_t{0}, std::size_t{11}, std::size_t{12}, raw.size() - 17, raw.size() - 16,
-                               raw.size() - 1}) {
+  for (const std::size_t at :
+       {std::size_t{0}, std::size_t{11}, std::size_t{12}, raw.size() - 17, raw.size() - 16, raw.size() - 1}) {
     auto copy = raw;
     copy[at] ^= 0x01;
     flipped.push_back(encode_base64(copy));
@@ -97,7 +98,9 @@ TEST(Envelope, EveryInvalidEnvelopeFailsTheSameWay) {
 TEST(HexReader, AcceptsBlanksBetweenPairsOnly) {
   EXPECT_EQ(decode_hex(" 0aFf\n10\t"), (std::vector<std::uint8_t>{0x0A, 0xFF, 0x10}));
   EXPECT_TRUE(decode_hex("").empty());
-  for (const std::string bad : {"0", "0 a", "0x00", "zz", "00\xC2\xA0" "11"}) {
+  for (const std::string bad : {"0", "0 a", "0x00", "zz",
+                                "00\xC2\xA0"
+                                "11"}) {
     EXPECT_THROW(decode_hex(bad), std::invalid_argument) << bad;
   }
 }

@@ -25,8 +25,8 @@ TEST(StaleTemporaries, OnlyOldTemporariesOfTheTargetGo) {
   const Case cases[] = {
       {".config.json.a1B2c3", true, false},  // a killed writer's leftover
       {".config.json.x9y8z7", false, true},  // may be another writer's, still at work
-      {".config.json.abc", true, true},      {".config.json.abcdefg", true, true},
-      {".other.json.a1B2c3", true, true},    {"config.json.a1B2c3", true, true},
+      {".config.json.abc", true, true},     {".config.json.abcdefg", true, true},
+      {".other.json.a1B2c3", true, true},   {"config.json.a1B2c3", true, true},
   };
   for (const auto& c : cases) {
     std::ofstream(dir / c.name) << "x";

@@ -40,7 +40,7 @@ TEST(Lanczos, FlatImageStaysFlatAndEdgesRing) {
   EXPECT_EQ(qRed(reduced.pixel(0, 0)), 0);
   EXPECT_EQ(qRed(reduced.pixel(29, 0)), 200);
   EXPECT_EQ(qRed(reduced.pixel(15, 0)), 200 - qRed(reduced.pixel(14, 0)));  // symmetric about the edge
-  EXPECT_GT(qRed(reduced.pixel(16, 0)), 200);  // overshoot next to the edge
+  EXPECT_GT(qRed(reduced.pixel(16, 0)), 200);                               // overshoot next to the edge
 }
 
 }  // namespace

@@ -89,9 +89,9 @@ TEST_F(PairCardTest, RingArcFollowsTheShareLeft) {
 
 TEST_F(PairCardTest, GlyphTileSitsAtItsPlace) {
   const QImage img = card(false, 3.0, 1.0).image;
-  EXPECT_EQ(img.pixel(399, 72), token(BRAND.BG));              // the tile's transparent corner
+  EXPECT_EQ(img.pixel(399, 72), token(BRAND.BG));                 // the tile's transparent corner
   EXPECT_EQ(img.pixel(399 + 111, 72 + 3), token(BRAND.SURFACE));  // the tile's top edge
-  EXPECT_EQ(img.pixel(95, 627), token(BRAND.SURFACE));          // the code box
+  EXPECT_EQ(img.pixel(95, 627), token(BRAND.SURFACE));            // the code box
 }
 
 TEST_F(PairCardTest, HyphensAreLaidOutLikeDigits) {

@@ -74,7 +74,8 @@ TEST_F(PairWindowTest, TabsSelectTheirPages) {
   ASSERT_TRUE(code_tab && info_tab);
   EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.INK));
   EXPECT_EQ(code_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
-  EXPECT_TRUE(tab("Computer") && tab("test-host") && tab(QString::fromStdString(net::get_local_ip() + ":40123")) && tab("Off"));
+  EXPECT_TRUE(tab("Computer") && tab("test-host") && tab(QString::fromStdString(net::get_local_ip() + ":40123")) &&
+              tab("Off"));
   EXPECT_TRUE(tab("Scan to install the phone app"));
   QWidget* info_page = current_page();
 

@@ -50,7 +50,7 @@ TEST(Qr, RenderHasQuietZoneAndTenPixelModules) {
   const QImage img = render_qr(*modules);
   EXPECT_EQ(img.width(), (modules->width + 4) * 10);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(img.pixel(i, i), qRgba(255, 255, 255, 255));  // quiet zone
-  EXPECT_EQ(img.pixel(20, 20), qRgba(0, 0, 0, 255));  // the finder pattern's corner
+  EXPECT_EQ(img.pixel(20, 20), qRgba(0, 0, 0, 255));                                   // the finder pattern's corner
   EXPECT_EQ(img.pixel(29, 29), qRgba(0, 0, 0, 255));
 }
 

@@ -23,7 +23,8 @@ struct Receiver {
 
 std::string to_utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -40,11 +41,13 @@ void dump(Receiver& r) {
   const std::wstring text = edit_text(r.edit);
   if (r.written && text == r.last) return;
   const std::wstring temp = r.output + L".part";
-  const HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   const std::string bytes = to_utf8(text);
   DWORD done = 0;
-  const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
+  const bool ok =
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
   ::CloseHandle(file);
   if (ok && ::MoveFileExW(temp.c_str(), r.output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     r.last = text;
@@ -79,11 +82,11 @@ HWND create_window(HINSTANCE instance, const std::wstring& title, Receiver& r) {
   cls.lpszClassName = L"QuenderlinTestReceiver";
   cls.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   ::RegisterClassW(&cls);
-  HWND window = ::CreateWindowExW(0, cls.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480, 320,
-                                  nullptr, nullptr, instance, nullptr);
+  HWND window = ::CreateWindowExW(0, cls.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 480, 320, nullptr,
+                                  nullptr, instance, nullptr);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&r));
-  r.edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                             0, 0, 480, 320, window, nullptr, instance, nullptr);
+  r.edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0,
+                             0, 480, 320, window, nullptr, instance, nullptr);
   // The control's default limit is 32767 characters; a long dictation must not be cut.
   ::SendMessageW(r.edit, EM_SETLIMITTEXT, 0, 0);
   return window;

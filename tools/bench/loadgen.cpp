@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
   double mean = 0;
   for (double v : lat) mean += v;
   mean = lat.empty() ? 0 : mean / static_cast<double>(lat.size());
-  auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, static_cast<size_t>(p * static_cast<double>(lat.size())))]; };
-  std::printf("ok=%ld failed=%ld seconds=%.3f rps=%.1f mean_us=%.1f p50_us=%.1f p99_us=%.1f\n", ok, failed,
-              elapsed, static_cast<double>(ok) / elapsed, mean, pct(0.50), pct(0.99));
+  auto pct = [&](double p) {
+    return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, static_cast<size_t>(p * static_cast<double>(lat.size())))];
+  };
+  std::printf("ok=%ld failed=%ld seconds=%.3f rps=%.1f mean_us=%.1f p50_us=%.1f p99_us=%.1f\n", ok, failed, elapsed,
+              static_cast<double>(ok) / elapsed, mean, pct(0.50), pct(0.99));
   return 0;
 }
