@@ -1,7 +1,6 @@
 #include "net/json_reader.hpp"
 
 namespace quenderlin::net {
-namespace {
 
 // Counts brackets outside strings; the parser judges everything else.
 bool nests_too_deep(std::string_view text) {
@@ -26,8 +25,6 @@ bool nests_too_deep(std::string_view text) {
   }
   return false;
 }
-
-}  // namespace
 
 Json read_json(std::string_view text) {
   if (nests_too_deep(text)) return Json(Json::value_t::discarded);

@@ -15,4 +15,8 @@ inline constexpr int MAX_JSON_NESTING = 64;
 // megabyte of brackets would otherwise exhaust a connection thread's stack.
 Json read_json(std::string_view text);
 
+// True when arrays and objects in the text (brackets outside strings) nest deeper than
+// MAX_JSON_NESTING.
+bool nests_too_deep(std::string_view text);
+
 }  // namespace quenderlin::net

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/json_reader.hpp"
 #include "system/version_compare.hpp"
 
 namespace quenderlin::sys {
@@ -31,33 +32,8 @@ std::string member_text(const Json& manifest, const char* name) {
 
 // Nesting deeper than any real manifest is refused before parsing: copying and printing JSON
 // values recurses once per level.
-constexpr int MAX_NESTING = 64;
-
-bool nests_too_deep(std::string_view body) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : body) {
-    if (in_string) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > MAX_NESTING) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 Json parse_object(std::string_view body) {
-  if (nests_too_deep(body)) throw ManifestError("the update manifest nests too deeply");
+  if (net::nests_too_deep(body)) throw ManifestError("the update manifest nests too deeply");
   Json manifest = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (manifest.is_discarded()) throw ManifestError("the update manifest is not JSON");
   if (!manifest.is_object()) throw ManifestError("the update manifest is not a JSON object");
