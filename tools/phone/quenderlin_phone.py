@@ -198,6 +198,14 @@ class Answer:
     text: str = ""
     obj: object = None
 
+    def read_clear_body(self):
+        """Takes the body as clear UTF-8 text, and as JSON when it parses."""
+        self.text = self.body.decode("utf-8")
+        try:
+            self.obj = json.loads(self.text)
+        except ValueError:
+            self.obj = None
+
     def header(self, name):
         for key, value in self.headers:
             if key.lower() == name.lower():
@@ -273,11 +281,7 @@ class Phone:
         if answer.status is not None:
             if answer.header("X-Sig") is not None:
                 raise ProtocolError("a clear request got a signed answer")
-            answer.text = answer.body.decode("utf-8")
-            try:
-                answer.obj = json.loads(answer.text)
-            except ValueError:
-                answer.obj = None
+            answer.read_clear_body()
         return answer
 
     def post_json(self, target, obj):
@@ -334,11 +338,7 @@ class Phone:
             return answer
         got = answer.header("X-Sig")
         if got is None:
-            answer.text = answer.body.decode("utf-8")
-            try:
-                answer.obj = json.loads(answer.text)
-            except ValueError:
-                answer.obj = None
+            answer.read_clear_body()
             return answer
         try:
             envelope = answer.body.decode("ascii")
