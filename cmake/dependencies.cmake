@@ -17,21 +17,21 @@ if(QUENDERLIN_GUI)
   endif()
 endif()
 
-function(quenderlin_link_core_dependencies target)
-  target_link_libraries(${target} PUBLIC
-    OpenSSL::Crypto Boost::headers nlohmann_json::nlohmann_json Threads::Threads)
-  target_compile_definitions(${target} PUBLIC BOOST_BEAST_USE_STD_STRING_VIEW)
-  # libcurl: linked where it is static (Windows); elsewhere loaded on the first transfer
-  # (system/curl_api_posix.cpp), so only its headers are needed here.
-  if(WIN32)
-    target_link_libraries(${target} PUBLIC CURL::libcurl ws2_32 user32 shell32 advapi32 ole32 dbghelp)
-  else()
-    target_include_directories(${target} PUBLIC ${CURL_INCLUDE_DIRS})
+# What each floor links besides the floors below it.
+if(WIN32)
+  set(QUENDERLIN_INPUT_LIBRARIES user32)
+  set(QUENDERLIN_NET_LIBRARIES ws2_32)
+  # libcurl is static on Windows and linked; elsewhere it is loaded on the first transfer
+  # (system/curl_api_posix.cpp), so only its headers are needed.
+  set(QUENDERLIN_SYSTEM_LIBRARIES CURL::libcurl shell32 advapi32 ole32)
+  set(QUENDERLIN_APP_LIBRARIES user32 shell32 ole32 dbghelp)
+else()
+  set(QUENDERLIN_SYSTEM_LIBRARIES ${CMAKE_DL_LIBS})
+  set(QUENDERLIN_APP_LIBRARIES ${CMAKE_DL_LIBS})
+  if(NOT APPLE)
+    set(QUENDERLIN_INPUT_LIBRARIES X11::X11 X11::Xtst PkgConfig::XKBCOMMON)
   endif()
-  if(UNIX AND NOT APPLE)
-    target_link_libraries(${target} PUBLIC X11::X11 X11::Xtst PkgConfig::XKBCOMMON ${CMAKE_DL_LIBS})
-  endif()
-endfunction()
+endif()
 
 function(quenderlin_link_desktop_dependencies target)
   if(TARGET PkgConfig::QRENCODE)

@@ -8,7 +8,9 @@
 #include <typeinfo>
 
 #include "app/crash_log_platform.hpp"
-#include "app/version.hpp"
+#include "base/clock.hpp"
+#include "base/threads.hpp"
+#include "base/product.hpp"
 
 namespace quenderlin::app {
 namespace crash {
@@ -22,10 +24,7 @@ Slot& slot() noexcept {
 namespace {
 
 std::string format_now(const char* format) {
-  const std::tm now = crash::local_time(std::time(nullptr));
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, format, &now);
-  return std::string(text, length);
+  return base::format_local_time(std::time(nullptr), format);
 }
 
 std::string readable_type_name(const std::type_info* type) {
@@ -54,7 +53,7 @@ std::string describe(std::exception_ptr error) {
 }
 
 bool write_start_record(std::FILE* file) {
-  const std::string record = "\n=== started " + format_now("%Y-%m-%d %H:%M:%S") + " v" + APP_VERSION + " pid " +
+  const std::string record = "\n=== started " + format_now("%Y-%m-%d %H:%M:%S") + " v" + base::VERSION + " pid " +
                              std::to_string(crash::process_id()) + " ===\n";
   return std::fputs(record.c_str(), file) >= 0 && std::fflush(file) == 0;
 }
@@ -82,6 +81,7 @@ std::FILE* enable_crash_log(const std::filesystem::path& config_dir) {
       return nullptr;
     }
     std::set_terminate(on_terminate);
+    base::set_error_reporter(write_unhandled);
     return file;
   } catch (...) {
     return nullptr;

@@ -29,7 +29,6 @@ bool make_line_buffered(std::FILE* file) noexcept;
 
 int descriptor_of(std::FILE* file) noexcept;
 long long process_id() noexcept;
-std::tm local_time(std::time_t when) noexcept;
 
 // The calling thread's stack, one frame per line, each line ending in "\n".
 std::string stack_trace();

@@ -101,11 +101,6 @@ int descriptor_of(std::FILE* file) noexcept { return ::fileno(file); }
 
 long long process_id() noexcept { return static_cast<long long>(::getpid()); }
 
-std::tm local_time(std::time_t when) noexcept {
-  std::tm result{};
-  ::localtime_r(&when, &result);
-  return result;
-}
 
 std::string stack_trace() {
   void* frames[MAX_FRAMES];

@@ -106,11 +106,6 @@ int descriptor_of(std::FILE* file) noexcept { return ::_fileno(file); }
 
 long long process_id() noexcept { return static_cast<long long>(::GetCurrentProcessId()); }
 
-std::tm local_time(std::time_t when) noexcept {
-  std::tm result{};
-  ::localtime_s(&result, &when);
-  return result;
-}
 
 std::string stack_trace() {
   void* frames[MAX_FRAMES];

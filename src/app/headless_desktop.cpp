@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/paths.hpp"
-#include "app/threads.hpp"
+#include "base/paths.hpp"
+#include "base/threads.hpp"
 #include "security/pairing.hpp"
-#include "system/atomic_file.hpp"
+#include "base/atomic_file.hpp"
 #include "system/open_file.hpp"
 
 namespace quenderlin::app {
@@ -23,7 +23,7 @@ void show_pair_code(const std::string& code, double ttl, const std::filesystem::
   try {
     // Absolute, so the opener never takes the path for one of its options.
     const auto file = std::filesystem::absolute(config_dir / PAIR_CODE_FILE);
-    sys::write_file_atomically(file, pair_code_message(code, ttl, line_ending()));
+    base::write_file_atomically(file, pair_code_message(code, ttl, base::line_ending()));
     shown = open(file);
   } catch (const std::exception&) {
     shown = false;
@@ -49,7 +49,7 @@ void HeadlessDesktop::open_pair_window(const std::string&) {
     if (pair_win_open_) return;
     pair_win_open_ = true;
   }
-  start_detached([this] { show_fallback(); });
+  base::start_detached([this] { show_fallback(); });
 }
 
 void HeadlessDesktop::show_fallback() {

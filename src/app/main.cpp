@@ -13,10 +13,10 @@
 #include "app/desktop_session.hpp"
 #include "app/headless_desktop.hpp"
 #include "app/modes.hpp"
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 #include "app/platform.hpp"
 #include "app/shutdown.hpp"
-#include "app/version.hpp"
+#include "base/product.hpp"
 #include "input/make_injector.hpp"
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
@@ -89,7 +89,7 @@ int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std
 }
 
 int run(ProcessState& state, int argc, char** argv) {
-  state.info.config_dir = app::config_dir();
+  state.info.config_dir = base::config_dir();
   state.crash_log_handle = app::enable_crash_log(state.info.config_dir);
   app::switch_stdout_to_utf8();
   app::set_dpi_awareness();
@@ -103,7 +103,7 @@ int run(ProcessState& state, int argc, char** argv) {
   }
   const app::CommandLine& cmd = *parsed.options;
   if (cmd.version) {
-    print(std::string(APP_VERSION) + "\n");
+    print(std::string(base::VERSION) + "\n");
     return 0;
   }
   if (cmd.autostart) return serve_autostart(cmd);

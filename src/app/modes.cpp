@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/console_text.hpp"
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 #include "input/console_line.hpp"
 #include "net/discovery.hpp"
 #include "net/http_server.hpp"
@@ -43,7 +43,7 @@ void start_discovery(const Runtime& rt) {
   };
   auto ready = std::make_shared<Ready>();
   auto bound = ready->promise.get_future();
-  start_detached([port = rt.info.server_port, hostname = rt.info.hostname, ready] {
+  base::start_detached([port = rt.info.server_port, hostname = rt.info.hostname, ready] {
     struct SignalOnExit {
       Ready& ready;
       ~SignalOnExit() { ready.signal(); }
@@ -76,7 +76,7 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
   if (rt.gui_loop != nullptr) {
     // The GUI toolkit owns the main thread; the accept loop moves to a background thread.
     rt.shutdown.set_action([loop = rt.gui_loop] { loop->quit(); });
-    start_detached([server] { server->serve_forever(); });
+    base::start_detached([server] { server->serve_forever(); });
     rt.gui_loop->run();
   } else {
     rt.shutdown.set_action([server] { server->stop(); });
@@ -89,7 +89,7 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
 int run_tray_mode(Runtime& rt, const std::string& secret) {
   auto server = bind_control_server(rt, secret);
   start_discovery(rt);
-  start_detached([server] { server->serve_forever(); });
+  base::start_detached([server] { server->serve_forever(); });
   if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;
   // No tray: keep serving. With a GUI toolkit its loop keeps the clipboard and window working.
   if (rt.gui_loop != nullptr) rt.gui_loop->run();

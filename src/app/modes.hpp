@@ -8,7 +8,7 @@
 #include "app/process_info.hpp"
 #include "app/shutdown.hpp"
 #include "input/injector.hpp"
-#include "net/request_pair_gate.hpp"
+#include "net/routes.hpp"
 #include "security/nonce_guard.hpp"
 #include "security/pairing.hpp"
 

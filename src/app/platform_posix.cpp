@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/platform.hpp"
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 
 namespace quenderlin::app {
 
@@ -25,7 +25,7 @@ void on_interrupt(std::function<void()> handler) {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  start_detached([set, handler = std::move(handler)] {
+  base::start_detached([set, handler = std::move(handler)] {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "app/platform.hpp"
-#include "app/threads.hpp"
-#include "app/utf16_win32.hpp"
+#include "base/threads.hpp"
+#include "base/utf16.hpp"
 
 namespace quenderlin::app {
 namespace {
@@ -25,7 +25,7 @@ InterruptSlot& interrupt_slot() {
 // Windows runs this on a thread of its own for every console event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  run_guarded([] {
+  base::run_guarded([] {
     InterruptSlot& slot = interrupt_slot();
     std::call_once(slot.fired, slot.handler);
   });
@@ -39,7 +39,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr) return {argv, argv + argc};
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(narrow(wide[i]));
+  for (int i = 0; i < count; ++i) args.push_back(base::narrow(wide[i]));
   ::LocalFree(wide);
   return args;
 }
@@ -48,7 +48,7 @@ std::string read_hostname() {
   wchar_t name[256] = {};
   DWORD size = sizeof name / sizeof name[0];
   if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size) || size == 0) return "localhost";
-  return narrow(std::wstring_view(name, size));
+  return base::narrow(std::wstring_view(name, size));
 }
 
 void switch_stdout_to_utf8() noexcept { ::SetConsoleOutputCP(CP_UTF8); }

@@ -1,6 +1,6 @@
 #include "input/char_typing.hpp"
 
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -27,7 +27,7 @@ class FinishTyping {
 std::u32string decode_utf8(const std::string& text) {
   std::u32string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) out.push_back(static_cast<char32_t>(net::next_code_point(text, pos)));
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(static_cast<char32_t>(base::next_code_point(text, pos)));
   return out;
 }
 

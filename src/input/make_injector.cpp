@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 #include "input/text_injector.hpp"
 #include "input/type_log.hpp"
 
@@ -17,7 +17,7 @@ double steady_seconds() {
 }  // namespace
 
 std::unique_ptr<Injector> make_injector(std::shared_ptr<Clipboard> clipboard) {
-  const std::filesystem::path log_file = app::config_dir() / TYPE_LOG;
+  const std::filesystem::path log_file = base::config_dir() / TYPE_LOG;
   return std::make_unique<TextInjector>(
       make_keyboard(), std::move(clipboard), platform_type_text(),
       [](milliseconds pause) { std::this_thread::sleep_for(pause); }, steady_seconds,

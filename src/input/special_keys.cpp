@@ -1,6 +1,6 @@
 #include "input/special_keys.hpp"
 
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -41,7 +41,7 @@ std::optional<std::string_view> ascii_upper(std::uint32_t c) {
 std::optional<Key> find_special_key(const std::string& name) {
   std::string upper;
   for (std::size_t pos = 0; pos < name.size();) {
-    const auto part = ascii_upper(net::next_code_point(name, pos));
+    const auto part = ascii_upper(base::next_code_point(name, pos));
     if (!part) return std::nullopt;
     upper += *part;
   }

@@ -6,7 +6,7 @@
 namespace quenderlin::input {
 
 TextInjector::TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard,
-                           TypeTextMethod method, Pause pause, SecondsClock now, LogLine log)
+                           TypeTextMethod method, Pause pause, base::SecondsClock now, LogLine log)
     : keyboard_(std::move(keyboard)),
       clipboard_(std::move(clipboard)),
       method_(std::move(method)),

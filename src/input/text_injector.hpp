@@ -19,7 +19,7 @@ TypeTextMethod platform_type_text();
 class TextInjector : public Injector {
  public:
   TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard, TypeTextMethod method,
-               Pause pause, SecondsClock now, LogLine log);
+               Pause pause, base::SecondsClock now, LogLine log);
 
   void type_text(const std::string& text) override;
   bool send_key(const std::string& name) override;

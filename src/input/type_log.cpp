@@ -2,12 +2,14 @@
 
 #include <fstream>
 
-#include "app/paths.hpp"
+#include "base/clock.hpp"
+#include "base/paths.hpp"
 
 namespace quenderlin::input {
 
 std::string type_log_line(std::time_t when, const std::string& msg) {
-  return local_time_of_day(when) + " " + msg + app::line_ending();
+  const std::string time = base::format_local_time(when, "%H:%M:%S");
+  return (time.empty() ? "00:00:00" : time) + " " + msg + base::line_ending();
 }
 
 void type_log(const std::filesystem::path& file, const std::string& msg) noexcept {

@@ -17,7 +17,4 @@ void type_log(const std::filesystem::path& file, const std::string& msg) noexcep
 // The line as type_log writes it, for a moment given in seconds since the epoch.
 std::string type_log_line(std::time_t when, const std::string& msg);
 
-// The local time of day, "%H:%M:%S".
-std::string local_time_of_day(std::time_t when);
-
 }  // namespace quenderlin::input

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/clock.hpp"
+#include "base/clock.hpp"
 #include "input/clipboard.hpp"
 #include "input/keyboard.hpp"
 
@@ -32,7 +32,7 @@ struct TypingTools {
   Keyboard& keyboard;
   Clipboard* clipboard = nullptr;  // null: no clipboard in this session
   Pause pause;
-  SecondsClock now;  // monotonic seconds, for the clipboard deadline
+  base::SecondsClock now;  // monotonic seconds, for the clipboard deadline
   LogLine log;       // one line of the typing log
 };
 

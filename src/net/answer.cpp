@@ -53,6 +53,6 @@ std::string format_answer(const Answer& answer, std::time_t now) {
   return out;
 }
 
-Answer plain_answer(int status, const Json& body) { return Answer{status, to_json(body), std::nullopt}; }
+Answer plain_answer(int status, const base::Json& body) { return Answer{status, base::to_json(body), std::nullopt}; }
 
 }  // namespace quenderlin::net

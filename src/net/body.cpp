@@ -1,7 +1,7 @@
 #include "net/body.hpp"
 
 #include "net/routes.hpp"
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::net {
 namespace {
@@ -41,16 +41,16 @@ BodyResult read_body(const std::optional<std::string>& content_length, const Exa
   switch (length.kind) {
     case LengthKind::not_integer:
     case LengthKind::negative:
-      return {std::nullopt, plain_answer(400, Json{{"error", "bad content-length"}})};
+      return {std::nullopt, plain_answer(400, base::Json{{"error", "bad content-length"}})};
     case LengthKind::too_large:
-      return {std::nullopt, plain_answer(413, Json{{"error", "body too large"}})};
+      return {std::nullopt, plain_answer(413, base::Json{{"error", "body too large"}})};
     case LengthKind::valid:
       break;
   }
   if (length.value == 0) return {std::string{}, std::nullopt};
   auto bytes = read_exact(length.value);
   if (!bytes) return {};
-  return {replace_invalid_utf8(*bytes), std::nullopt};
+  return {base::replace_invalid_utf8(*bytes), std::nullopt};
 }
 
 }  // namespace quenderlin::net

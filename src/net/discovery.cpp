@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::net {
 namespace {
@@ -19,9 +19,9 @@ bool is_white_space(std::uint32_t cp) {
 }  // namespace
 
 bool is_discovery_request(std::string_view payload) {
-  if (!is_valid_utf8(payload)) return false;
+  if (!base::is_valid_utf8(payload)) return false;
   std::vector<std::uint32_t> cps;
-  for (std::size_t pos = 0; pos < payload.size();) cps.push_back(next_code_point(payload, pos));
+  for (std::size_t pos = 0; pos < payload.size();) cps.push_back(base::next_code_point(payload, pos));
   std::size_t first = 0, last = cps.size();
   while (first < last && is_white_space(cps[first])) ++first;
   while (last > first && is_white_space(cps[last - 1])) --last;

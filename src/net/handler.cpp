@@ -49,9 +49,9 @@ ExactReader reader_over(Connection& conn, std::string& leftover) {
 
 std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
                                const std::optional<std::string>& content_length, const ExactReader& read_exact) {
-  if (req.method == "OPTIONS") return plain_answer(200, Json{{"ok", true}});
+  if (req.method == "OPTIONS") return plain_answer(200, base::Json{{"ok", true}});
   if (req.method == "GET") {
-    if (req.target == "/time") return plain_answer(200, Json{{"server_ms", ctx.now_ms()}});
+    if (req.target == "/time") return plain_answer(200, base::Json{{"server_ms", ctx.now_ms()}});
     return status_route(ctx, req);
   }
   const BodyResult body = read_body(content_length, read_exact);

@@ -1,6 +1,6 @@
 #include "net/http_server.hpp"
 
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 #include "net/descriptor_limit.hpp"
 #include "net/handler.hpp"
 

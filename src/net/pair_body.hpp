@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "net/json_writer.hpp"
+#include "base/json_writer.hpp"
 
 namespace quenderlin::net {
 
@@ -17,7 +17,7 @@ struct PairBody {
   };
   Kind kind;
   std::string code;  // the candidate for try_code
-  Json eph_pub;      // the phone key as sent; sealing refuses anything but hexadecimal text
+  base::Json eph_pub;      // the phone key as sent; sealing refuses anything but hexadecimal text
 };
 
 // The code is the string as sent; an integer is taken as its decimal text, so 123456 can pair;

@@ -6,7 +6,7 @@
 namespace quenderlin::net {
 namespace {
 
-Answer refusal(int status, const char* message) { return plain_answer(status, Json{{"error", message}}); }
+Answer refusal(int status, const char* message) { return plain_answer(status, base::Json{{"error", message}}); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& bo
   } catch (const security::BadKeyExchangeError&) {
     return refusal(400, "bad key exchange");
   }
-  return plain_answer(200, Json{{"v", sealed.v},
+  return plain_answer(200, base::Json{{"v", sealed.v},
                                 {"server_pub", sealed.server_pub},
                                 {"nonce", sealed.nonce},
                                 {"ct", sealed.ct},

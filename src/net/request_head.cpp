@@ -5,13 +5,13 @@
 #include <boost/beast/http.hpp>
 
 #include "net/routes.hpp"
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::net {
 namespace http = boost::beast::http;
 namespace {
 
-Answer framework_error(int status, const char* message) { return plain_answer(status, Json{{"error", message}}); }
+Answer framework_error(int status, const char* message) { return plain_answer(status, base::Json{{"error", message}}); }
 
 std::string_view line_without_ending(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -124,9 +124,9 @@ ParsedHead parse_request_head(std::string_view head) {
   }
   Request request;
   request.method = std::string(message.method_string());
-  request.target = latin1_to_utf8(message.target());
+  request.target = base::latin1_to_utf8(message.target());
   for (const auto& field : message) {
-    request.headers.emplace_back(std::string(field.name_string()), latin1_to_utf8(field.value()));
+    request.headers.emplace_back(std::string(field.name_string()), base::latin1_to_utf8(field.value()));
   }
   result.request = std::move(request);
   return result;

@@ -1,20 +1,24 @@
-#include "app/clock.hpp"
-#include "app/desktop.hpp"
-#include "net/request_pair_gate.hpp"
 #include "net/routes.hpp"
 
 namespace quenderlin::net {
 
+bool RequestPairGate::let_through(double now) {
+  std::lock_guard guard(pair_window_lock_);
+  if (now - last_pair_window_ < REQUEST_PAIR_MIN_INTERVAL) return false;
+  last_pair_window_ = now;
+  return true;
+}
+
 // The body was read within its limits and is not looked at; no signature is asked for.
 std::optional<Answer> request_pair_route(const ServerContext& ctx) {
-  if (ctx.request_pair_gate.let_through(wall_seconds())) {
+  if (ctx.request_pair_gate.let_through(static_cast<double>(ctx.now_ms()) / 1000.0)) {
     try {
-      ctx.desktop.open_pair_window("code");
+      ctx.pair_window.open_pair_window("code");
     } catch (...) {
       // The phone gets the same answer whether or not a window could be shown.
     }
   }
-  return plain_answer(200, Json{{"status", "ok"}});
+  return plain_answer(200, base::Json{{"status", "ok"}});
 }
 
 }  // namespace quenderlin::net

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.hpp"
+#include "base/clock.hpp"
 
 namespace quenderlin::security {
 class Pairing;
@@ -14,13 +14,20 @@ class NonceGuard;
 namespace quenderlin::input {
 class Injector;
 }
-namespace quenderlin::app {
-class Desktop;
-}
 
 namespace quenderlin::net {
 
 class RequestPairGate;
+
+// What the routes need of the desktop: showing the pairing window.
+class PairWindowOpener {
+ public:
+  virtual ~PairWindowOpener() = default;
+
+  // Shows the pairing window on "code" or "info" (anything else counts as "code"). Returns at
+  // once; may be called from any thread; does nothing while a window is open.
+  virtual void open_pair_window(const std::string& start_tab) = 0;
+};
 
 // Everything a connection handler needs, fixed before the first connection and shared by all.
 // The referenced objects belong to main and live until the process ends.
@@ -31,9 +38,9 @@ struct ServerContext {
   security::Pairing& pairing;
   security::NonceGuard& nonces;
   input::Injector& injector;
-  app::Desktop& desktop;
+  PairWindowOpener& pair_window;
   RequestPairGate& request_pair_gate;
-  std::function<std::int64_t()> now_ms = wall_ms;
+  std::function<std::int64_t()> now_ms = base::wall_ms;  // the wall clock of every route
 };
 
 }  // namespace quenderlin::net

@@ -34,7 +34,7 @@ void type_phrase(input::Injector& injector, const std::string& text) {
 std::optional<Answer> status_route(const ServerContext& ctx, const Request& req) {
   const auto verified = verify(ctx, req, "");
   if (!verified) return unauthorized();
-  const Json status{
+  const base::Json status{
       {"status", "ok"}, {"hostname", ctx.hostname}, {"active_window", ctx.injector.active_window_title()}};
   return signed_answer(ctx, 200, status, *verified);
 }
@@ -43,23 +43,23 @@ std::optional<Answer> command_route(const ServerContext& ctx, const Request& req
   const auto verified = verify(ctx, req, body);
   if (!verified) return unauthorized();
   const auto plaintext = open_body(ctx, body);
-  if (!plaintext) return signed_answer(ctx, 400, Json{{"error", "bad ciphertext"}}, *verified);
+  if (!plaintext) return signed_answer(ctx, 400, base::Json{{"error", "bad ciphertext"}}, *verified);
   const Command command = parse_command(*plaintext);
   switch (command.kind) {
     case Command::Kind::bad_json:
-      return signed_answer(ctx, 400, Json{{"error", "bad json"}}, *verified);
+      return signed_answer(ctx, 400, base::Json{{"error", "bad json"}}, *verified);
     case Command::Kind::unanswered:
       return std::nullopt;
     case Command::Kind::nothing:
-      return signed_answer(ctx, 400, Json{{"error", "no text or key"}}, *verified);
+      return signed_answer(ctx, 400, base::Json{{"error", "no text or key"}}, *verified);
     case Command::Kind::key: {
       const bool pressed = press_key(ctx.injector, command.value);
-      const Json answer{{"status", pressed ? "ok" : "error"}, {"key", command.value}};
+      const base::Json answer{{"status", pressed ? "ok" : "error"}, {"key", command.value}};
       return signed_answer(ctx, pressed ? 200 : 400, answer, *verified);
     }
     case Command::Kind::text:
       type_phrase(ctx.injector, command.value);
-      return signed_answer(ctx, 200, Json{{"status", "ok"}}, *verified);
+      return signed_answer(ctx, 200, base::Json{{"status", "ok"}}, *verified);
   }
   return std::nullopt;
 }

@@ -54,12 +54,12 @@ std::optional<Verified> verify(const ServerContext& ctx, const Request& req, con
   return v;
 }
 
-Answer signed_answer(const ServerContext& ctx, int status, const Json& obj, const Verified& request) {
-  std::string envelope = security::encrypt_payload(ctx.transport_key, to_json(obj));
+Answer signed_answer(const ServerContext& ctx, int status, const base::Json& obj, const Verified& request) {
+  std::string envelope = security::encrypt_payload(ctx.transport_key, base::to_json(obj));
   std::string sig = security::sign(ctx.secret, response_signing_string(request.ts, request.nonce, envelope));
   return Answer{status, std::move(envelope), std::move(sig)};
 }
 
-Answer unauthorized() { return plain_answer(401, Json{{"error", "unauthorized"}}); }
+Answer unauthorized() { return plain_answer(401, base::Json{{"error", "unauthorized"}}); }
 
 }  // namespace quenderlin::net

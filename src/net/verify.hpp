@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/http_types.hpp"
-#include "net/json_writer.hpp"
+#include "base/json_writer.hpp"
 #include "net/server_context.hpp"
 
 namespace quenderlin::net {
@@ -29,7 +29,7 @@ std::optional<Verified> verify(const ServerContext& ctx, const Request& req, con
 
 // The answer to a verified request: the envelope of obj's JSON text, signed over the response
 // signing string of that request (send_signed).
-Answer signed_answer(const ServerContext& ctx, int status, const Json& obj, const Verified& request);
+Answer signed_answer(const ServerContext& ctx, int status, const base::Json& obj, const Verified& request);
 
 // The one refusal of verify, the same for every reason.
 Answer unauthorized();

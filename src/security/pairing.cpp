@@ -7,7 +7,7 @@
 
 namespace quenderlin::security {
 
-Pairing::Pairing(SecondsClock clock) : clock_(std::move(clock)) {}
+Pairing::Pairing(base::SecondsClock clock) : clock_(std::move(clock)) {}
 
 std::string Pairing::open(double ttl) {
   char digits[8];

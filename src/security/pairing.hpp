@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/clock.hpp"
+#include "base/clock.hpp"
 
 namespace quenderlin::security {
 
@@ -22,7 +22,7 @@ class Pairing {
     bool consumed = false;
   };
 
-  explicit Pairing(SecondsClock clock = wall_seconds);
+  explicit Pairing(base::SecondsClock clock = base::wall_seconds);
 
   // Opens a fresh six-digit code for ttl seconds, replacing any earlier code and its attempts.
   std::string open(double ttl);
@@ -33,7 +33,7 @@ class Pairing {
   Snapshot snapshot() const;
 
  private:
-  SecondsClock clock_;
+  base::SecondsClock clock_;
   mutable std::mutex lock_;
   std::optional<std::string> code_;
   double expiry_ = 0.0;

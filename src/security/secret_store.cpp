@@ -4,11 +4,11 @@
 #include <optional>
 #include <sstream>
 
-#include "net/given.hpp"
-#include "net/json_reader.hpp"
-#include "net/json_writer.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_reader.hpp"
+#include "base/json_writer.hpp"
 #include "security/random.hpp"
-#include "system/atomic_file.hpp"
+#include "base/atomic_file.hpp"
 
 namespace quenderlin::security {
 namespace {
@@ -27,11 +27,11 @@ std::optional<std::string> read_stored_secret(const std::filesystem::path& file)
 }  // namespace
 
 std::optional<std::string> secret_from_text(const std::string& text) {
-  const auto doc = net::read_json(text);
+  const auto doc = base::read_json(text);
   if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
-  const net::Json* secret = net::member(doc, "secret");
-  if (!net::is_given(secret)) return std::nullopt;
-  return secret->is_string() ? secret->get<std::string>() : net::to_json(*secret);
+  const base::Json* secret = base::member(doc, "secret");
+  if (!base::is_given(secret)) return std::nullopt;
+  return secret->is_string() ? secret->get<std::string>() : base::to_json(*secret);
 }
 
 bool is_hex_text(const std::string& text) {
@@ -54,7 +54,7 @@ bool is_hex_text(const std::string& text) {
 }
 
 void write_secret_file(const std::filesystem::path& file, const std::string& secret) {
-  sys::write_file_atomically(file, net::to_json(net::Json{{"secret", secret}}));
+  base::write_file_atomically(file, base::to_json(base::Json{{"secret", secret}}));
 }
 
 std::string load_or_create_secret(bool reset, const std::filesystem::path& config_dir) {

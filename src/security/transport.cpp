@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 #include "security/aead.hpp"
 #include "security/base64.hpp"
 #include "security/kdf.hpp"
@@ -81,7 +81,7 @@ std::string decrypt_payload(const std::vector<std::uint8_t>& key, const std::str
   const auto plain = aes_gcm_open(key, nonce, bytes->data() + GCM_NONCE_BYTES, bytes->size() - GCM_NONCE_BYTES);
   if (!plain) throw BadEnvelopeError();
   std::string text(plain->begin(), plain->end());
-  if (!net::is_valid_utf8(text)) throw BadEnvelopeError();
+  if (!base::is_valid_utf8(text)) throw BadEnvelopeError();
   return text;
 }
 

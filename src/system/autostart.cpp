@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "net/http_server.hpp"
+#include "base/product.hpp"
 #include "system/executable_path.hpp"
 
 namespace quenderlin::sys {
@@ -16,7 +16,7 @@ std::string quoted_if_blank(const std::string& piece) {
 
 std::string autostart_command_for(std::string_view executable, long long port) {
   std::vector<std::string> pieces{std::string(executable)};
-  if (port != net::PORT) pieces.insert(pieces.end(), {"--port", std::to_string(port)});
+  if (port != base::DEFAULT_PORT) pieces.insert(pieces.end(), {"--port", std::to_string(port)});
   std::string command;
   for (const auto& piece : pieces) command += (command.empty() ? "" : " ") + quoted_if_blank(piece);
   return command;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "net/json_reader.hpp"
+#include "base/json_reader.hpp"
 #include "system/version_compare.hpp"
 
 namespace quenderlin::sys {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using base::Json;
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -25,16 +25,16 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-std::string member_text(const Json& manifest, const char* name) {
+std::string member_text(const base::Json& manifest, const char* name) {
   const auto it = manifest.find(name);
   return it == manifest.end() ? std::string() : manifest_text(*it);
 }
 
 // Nesting deeper than any real manifest is refused before parsing: copying and printing JSON
 // values recurses once per level.
-Json parse_object(std::string_view body) {
-  if (net::nests_too_deep(body)) throw ManifestError("the update manifest nests too deeply");
-  Json manifest = Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+base::Json parse_object(std::string_view body) {
+  if (base::nests_too_deep(body)) throw ManifestError("the update manifest nests too deeply");
+  base::Json manifest = base::Json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
   if (manifest.is_discarded()) throw ManifestError("the update manifest is not JSON");
   if (!manifest.is_object()) throw ManifestError("the update manifest is not a JSON object");
   return manifest;
@@ -42,16 +42,16 @@ Json parse_object(std::string_view body) {
 
 }  // namespace
 
-std::string manifest_text(const Json& member) {
+std::string manifest_text(const base::Json& member) {
   if (member.is_string()) return trim(member.get<std::string>());
   if (member.is_null()) return {};
   // Compact JSON: whole numbers in decimal, true/false, other values as JSON text. Strings
   // inside arrays or objects may hold any bytes that passed the UTF-8 check of the parser.
-  return trim(member.dump(-1, ' ', false, Json::error_handler_t::replace));
+  return trim(member.dump(-1, ' ', false, base::Json::error_handler_t::replace));
 }
 
 std::optional<UpdateInfo> read_manifest(std::string_view body, std::string_view running_version) {
-  const Json manifest = parse_object(body);
+  const base::Json manifest = parse_object(body);
   UpdateInfo info;
   info.version = member_text(manifest, "version");
   info.url = member_text(manifest, "url");

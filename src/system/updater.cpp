@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/version.hpp"
+#include "base/product.hpp"
 #include "system/download.hpp"
 #include "system/http_get.hpp"
 #include "system/manifest.hpp"
@@ -22,7 +22,7 @@ constexpr std::size_t MAX_MANIFEST_BYTES = 1024 * 1024;
 
 std::string manifest_address() {
   const char* configured = std::getenv("QUENDERLIN_UPDATE_URL");  // present, even empty, wins
-  return configured ? configured : UPDATE_MANIFEST_URL;
+  return configured ? configured : base::UPDATE_MANIFEST_URL;
 }
 
 std::filesystem::path path_from_utf8(const std::string& text) { return std::u8string(text.begin(), text.end()); }
@@ -62,7 +62,7 @@ void UpdateSlot::set(std::optional<UpdateInfo> info) {
 void check_for_update(UpdateSlot& slot) noexcept {
   try {
     const std::string body = http_get_text(manifest_address(), CHECK_LIMITS, MAX_MANIFEST_BYTES);
-    std::optional<UpdateInfo> info = read_manifest(body, APP_VERSION);
+    std::optional<UpdateInfo> info = read_manifest(body, base::VERSION);
     const std::string line = info ? "  [update] available: " + info->version + "\n" : std::string();
     slot.set(std::move(info));
     if (!line.empty()) std::fputs(line.c_str(), stdout), std::fflush(stdout);

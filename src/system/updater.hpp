@@ -9,8 +9,6 @@
 
 namespace quenderlin::sys {
 
-// Default address of the update manifest; a build setting.
-inline constexpr const char* UPDATE_MANIFEST_URL = QUENDERLIN_UPDATE_MANIFEST_URL;
 
 // Seconds between the end of one update check and the start of the next.
 inline constexpr long long UPDATE_INTERVAL_S = 86400;

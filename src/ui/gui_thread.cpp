@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 
 namespace quenderlin::ui {
 
@@ -32,7 +32,7 @@ void post_to_gui_thread(std::function<void()> work) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
   QMetaObject::invokeMethod(
-      app, [work = std::move(work)] { app::run_guarded(work); }, Qt::QueuedConnection);
+      app, [work = std::move(work)] { base::run_guarded(work); }, Qt::QueuedConnection);
 }
 
 }  // namespace quenderlin::ui

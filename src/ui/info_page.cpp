@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/version.hpp"
+#include "base/product.hpp"
 #include "net/discovery.hpp"
 #include "system/autostart.hpp"
 #include "ui/pair_card.hpp"
@@ -59,7 +59,7 @@ void add_qr(QVBoxLayout& column, const QImage& image, double scale, QWidget* pag
 std::vector<std::pair<std::string, std::string>> info_rows(const app::ProcessInfo& info) {
   return {{"Computer", info.hostname},
           {"Address", net::get_local_ip() + ":" + std::to_string(info.server_port)},
-          {"Version", APP_VERSION},
+          {"Version", base::VERSION},
           {"Start with Windows", sys::autostart_enabled() ? "On" : "Off"}};
 }
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/clock.hpp"
-#include "app/version.hpp"
+#include "base/clock.hpp"
+#include "base/product.hpp"
 #include "security/pairing.hpp"
 #include "ui/glyph.hpp"
 #include "ui/info_page.hpp"
@@ -27,7 +27,7 @@ double display_scale(QWidget& window) {
 
 PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab) : deps_(std::move(deps)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QString::fromUtf8(APP_NAME));
+  setWindowTitle(QString::fromUtf8(base::PRODUCT_NAME));
   Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
   if (has_tool_window_style()) flags |= Qt::Tool;
   setWindowFlags(flags);
@@ -125,7 +125,7 @@ void PairWindow::select(const std::string& tab) {
 
 void PairWindow::render() {
   const security::Pairing::Snapshot snap = deps_.pairing.snapshot();
-  const double remaining = std::max(0.0, snap.expiry - wall_seconds());
+  const double remaining = std::max(0.0, snap.expiry - base::wall_seconds());
   const double frac = snap.code ? std::clamp(remaining / security::PAIR_TTL_TRAY, 0.0, 1.0) : 0.0;
   const QString code = snap.code ? QString::fromStdString(*snap.code) : QStringLiteral("------");
   PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts);
@@ -141,7 +141,7 @@ void PairWindow::tick() {
     close();
     return;
   }
-  if (!snap.code || wall_seconds() >= snap.expiry) deps_.pairing.open(security::PAIR_TTL_TRAY);
+  if (!snap.code || base::wall_seconds() >= snap.expiry) deps_.pairing.open(security::PAIR_TTL_TRAY);
   render();
 }
 

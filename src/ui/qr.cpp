@@ -1,4 +1,5 @@
 #include "ui/qr.hpp"
+#include "base/product.hpp"
 
 namespace quenderlin::ui {
 
@@ -31,7 +32,7 @@ std::optional<QImage> QrCache::get_qr(int px) {
 std::optional<QImage> QrCache::make(int px) const {
   if (px <= 0) return std::nullopt;
   try {
-    const auto modules = encoder_(APP_URL);
+    const auto modules = encoder_(base::APP_URL);
     if (!modules || modules->width <= 0) return std::nullopt;
     QImage scaled = render_qr(*modules).scaled(px, px, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     if (scaled.isNull()) return std::nullopt;

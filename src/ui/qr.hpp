@@ -10,8 +10,6 @@
 
 namespace quenderlin::ui {
 
-// The store listing of the phone app (the host is a build setting).
-inline constexpr const char* APP_URL = QUENDERLIN_APP_URL;
 inline constexpr int QR_QUIET_ZONE = 2;      // modules on every side
 inline constexpr int QR_MODULE_PIXELS = 10;  // before the final resize
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/display.hpp"
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 #include "ui/qt_desktop.hpp"
 #include "ui/qt_desktop_impl.hpp"
 

@@ -5,8 +5,8 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 
-#include "app/threads.hpp"
-#include "app/version.hpp"
+#include "base/threads.hpp"
+#include "base/product.hpp"
 #include "net/http_server.hpp"
 #include "system/autostart.hpp"
 #include "system/updater.hpp"
@@ -16,7 +16,7 @@
 namespace quenderlin::ui {
 
 QString tray_header_text(int port) {
-  return QString::fromUtf8(APP_NAME) + QStringLiteral("  v") + QString::fromUtf8(APP_VERSION) +
+  return QString::fromUtf8(base::PRODUCT_NAME) + QStringLiteral("  v") + QString::fromUtf8(base::VERSION) +
          QStringLiteral("  \u00B7  port ") + QString::number(port);
 }
 
@@ -99,11 +99,11 @@ app::TrayOutcome run_tray(const TrayDeps& deps, net::ExclusiveHTTPServer& server
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return app::TrayOutcome::unavailable;
   const QImage image = make_tray_image();
   if (image.isNull()) return app::TrayOutcome::unavailable;
-  app::start_detached([&updates = deps.updates] { sys::update_loop(updates); });
+  base::start_detached([&updates = deps.updates] { sys::update_loop(updates); });
 
   TrayMenu menu(deps, server, port);
   QSystemTrayIcon icon(QIcon(QPixmap::fromImage(image)));
-  icon.setToolTip(QString::fromUtf8(APP_NAME));
+  icon.setToolTip(QString::fromUtf8(base::PRODUCT_NAME));
   icon.setContextMenu(&menu.menu());
   QObject::connect(&icon, &QSystemTrayIcon::activated, [&menu](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) guarded([&menu] { menu.on_pair(); });

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 
 namespace quenderlin::ui {
 
-void guarded(const std::function<void()>& handler) noexcept { app::run_guarded(handler); }
+void guarded(const std::function<void()>& handler) noexcept { base::run_guarded(handler); }
 
 void PressLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && on_press) guarded(on_press);

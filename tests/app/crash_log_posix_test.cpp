@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/crash_log.hpp"
-#include "app/threads.hpp"
+#include "base/threads.hpp"
 
 namespace quenderlin::app {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(CrashLogTest, AnErrorEscapingAWorkerThreadIsWrittenAndTheProcessGoesOn) {
   EXPECT_EXIT(
       {
         enable_crash_log(config_);
-        std::thread([] { run_guarded([] { throw std::runtime_error("worker broke"); }); }).join();
+        std::thread([] { base::run_guarded([] { throw std::runtime_error("worker broke"); }); }).join();
         std::fputs("still serving\n", stderr);
         std::_Exit(0);
       },

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 #include "security/pairing.hpp"
 
 namespace quenderlin::app {
@@ -44,7 +44,7 @@ TEST(PairCodeFile, WrittenWithoutTrailingLineBreakAndOpened) {
       [&](const std::string& t) { printed += t; });
   EXPECT_EQ(opened, dir.path / "pairing_code.txt");
   EXPECT_EQ(read_file(opened),
-            std::string("Pairing code: 654321") + line_ending() + "Enter it in the app within 2 min.");
+            std::string("Pairing code: 654321") + base::line_ending() + "Enter it in the app within 2 min.");
   EXPECT_EQ(printed, "");
 }
 

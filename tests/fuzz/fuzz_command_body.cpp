@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/desktop.hpp"
 #include "input/injector.hpp"
 #include "net/command_body.hpp"
-#include "net/request_pair_gate.hpp"
+#include "net/routes.hpp"
 #include "net/routes.hpp"
 #include "net/verify.hpp"
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 #include "security/nonce_guard.hpp"
 #include "security/pairing.hpp"
 #include "security/transport.hpp"
@@ -23,9 +22,8 @@ struct NullInjector : input::Injector {
   bool send_key(const std::string& name) override { return name == "enter"; }
   std::string active_window_title() override { return {}; }
 };
-struct NullDesktop : app::Desktop {
+struct NullDesktop : net::PairWindowOpener {
   void open_pair_window(const std::string&) override {}
-  app::TrayOutcome run_tray(net::ExclusiveHTTPServer&, int) override { return app::TrayOutcome::unavailable; }
 };
 
 const std::string SECRET = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
@@ -41,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const net::ServerContext ctx{
       SECRET, security::derive_transport_key(SECRET),        "host", pairing, nonces, injector, desktop,
       gate,   [] { return std::int64_t{1'700'000'000'000}; }};
-  const std::string plaintext = net::replace_invalid_utf8(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string plaintext = base::replace_invalid_utf8(std::string(reinterpret_cast<const char*>(data), size));
   (void)net::parse_command(plaintext);
   const std::string body = security::encrypt_payload(ctx.transport_key, plaintext);
   const std::string ts = "1700000000000";

@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/desktop.hpp"
 #include "input/injector.hpp"
 #include "net/pair_body.hpp"
 #include "net/request_pair_gate.hpp"
 #include "net/routes.hpp"
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 #include "security/nonce_guard.hpp"
 #include "security/pairing.hpp"
 #include "security/transport.hpp"
@@ -22,9 +21,8 @@ struct NullInjector : input::Injector {
   bool send_key(const std::string&) override { return false; }
   std::string active_window_title() override { return {}; }
 };
-struct NullDesktop : app::Desktop {
+struct NullDesktop : net::PairWindowOpener {
   void open_pair_window(const std::string&) override {}
-  app::TrayOutcome run_tray(net::ExclusiveHTTPServer&, int) override { return app::TrayOutcome::unavailable; }
 };
 
 const std::string SECRET = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
@@ -39,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static security::Pairing pairing([] { return 1000.0; });  // a fixed clock: the code never lapses
   pairing.open(security::PAIR_TTL_TRAY);
   const net::ServerContext ctx{SECRET, {}, "host", pairing, nonces, injector, desktop, gate};
-  const std::string body = net::replace_invalid_utf8(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string body = base::replace_invalid_utf8(std::string(reinterpret_cast<const char*>(data), size));
   (void)net::parse_pair_body(body);
   (void)net::pair_route(ctx, body);
   return 0;

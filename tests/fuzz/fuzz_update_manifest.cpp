@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/version.hpp"
+#include "base/product.hpp"
 #include "system/manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     (void)quenderlin::sys::read_manifest(std::string_view(reinterpret_cast<const char*>(data), size),
-                                         quenderlin::APP_VERSION);
+                                         base::VERSION);
   } catch (const quenderlin::sys::ManifestError&) {
   }
   return 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input/typing_tools.hpp"
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace quenderlin::input::testing {
 
@@ -23,7 +23,7 @@ struct Recorder {
       now += static_cast<double>(ms.count()) / 1000.0;
     };
   }
-  SecondsClock clock() {
+  base::SecondsClock clock() {
     return [this] { return now; };
   }
   LogLine log() {
@@ -89,7 +89,7 @@ class FakeKeyboard : public Keyboard {
   void type_char(char32_t c) override {
     fail_if(fail_typing);
     std::string text;
-    net::append_utf8(text, static_cast<std::uint32_t>(c));
+    base::append_utf8(text, static_cast<std::uint32_t>(c));
     rec_.events.push_back("type " + text);
   }
   void finish_typing() override { rec_.events.push_back("finish typing"); }

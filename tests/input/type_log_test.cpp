@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -32,7 +32,7 @@ TEST_F(TypeLogFixture, AppendsTimeStampedLinesWithThePlatformLineEnding) {
   fs::create_directories(dir);
   type_log(dir / TYPE_LOG, "sendinput gave up -> char typing");
   type_log(dir / TYPE_LOG, "clipboard failed -> char typing: ClipboardError: x");
-  const std::string eol = app::line_ending();
+  const std::string eol = base::line_ending();
   const std::regex want("\\d\\d:\\d\\d:\\d\\d sendinput gave up -> char typing" + eol +
                         "\\d\\d:\\d\\d:\\d\\d clipboard failed -> char typing: ClipboardError: x" + eol);
   EXPECT_TRUE(std::regex_match(read_file(dir / TYPE_LOG), want)) << read_file(dir / TYPE_LOG);

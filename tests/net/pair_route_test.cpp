@@ -13,10 +13,10 @@ using testing::Fixture;
 // A valid X25519 public key (RFC 7748 section 6.1, Alice's).
 const std::string PHONE_PUB = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
 
-std::string body_of(const Json& j) { return to_json(j); }
+std::string body_of(const base::Json& j) { return base::to_json(j); }
 
 std::string error_of(const std::optional<Answer>& a) {
-  return a ? Json::parse(a->body).value("error", std::string("<none>")) : "<no answer>";
+  return a ? base::Json::parse(a->body).value("error", std::string("<none>")) : "<no answer>";
 }
 
 TEST(PairRoute, SuccessHoldsTheSealedMembersThenHostname) {
@@ -26,7 +26,7 @@ TEST(PairRoute, SuccessHoldsTheSealedMembersThenHostname) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->status, 200);
   EXPECT_FALSE(a->x_sig);
-  const Json j = Json::parse(a->body);
+  const base::Json j = base::Json::parse(a->body);
   std::vector<std::string> names;
   for (const auto& [k, v] : j.items()) names.push_back(k);
   EXPECT_EQ(names, (std::vector<std::string>{"v", "server_pub", "nonce", "ct", "hostname"}));
@@ -55,9 +55,9 @@ TEST(PairRoute, MissingKeyCostsNoAttempt) {
 TEST(PairRoute, WrongCodesOfEveryShapeCountAnAttempt) {
   Fixture f;
   const std::string code = f.pairing.open(120);
-  const std::vector<Json> wrong = {Json(nullptr), Json(1.5), Json::array({code}), Json("\xD9\xA1\xD9\xA2")};
+  const std::vector<base::Json> wrong = {base::Json(nullptr), base::Json(1.5), base::Json::array({code}), base::Json("\xD9\xA1\xD9\xA2")};
   for (const auto& w : wrong) {
-    EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", w}, {"eph_pub", PHONE_PUB}}))), "bad code") << to_json(w);
+    EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", w}, {"eph_pub", PHONE_PUB}}))), "bad code") << base::to_json(w);
   }
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"eph_pub", PHONE_PUB}}))), "bad code");  // the fifth
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", PHONE_PUB}}))), "no active pairing");
@@ -74,13 +74,13 @@ TEST(PairRoute, CodeAsJsonIntegerPairs) {
 }
 
 TEST(PairRoute, UnusableKeyUsesTheCodeUp) {
-  for (const Json& key :
-       {Json("zz"), Json(PHONE_PUB.substr(0, 62)), Json(std::string(64, '0')), Json(42), Json::array({1})}) {
+  for (const base::Json& key :
+       {base::Json("zz"), base::Json(PHONE_PUB.substr(0, 62)), base::Json(std::string(64, '0')), base::Json(42), base::Json::array({1})}) {
     Fixture f;
     const std::string code = f.pairing.open(120);
     const auto a = pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", key}}));
-    EXPECT_EQ(a->status, 400) << to_json(key);
-    EXPECT_EQ(error_of(a), "bad key exchange") << to_json(key);
+    EXPECT_EQ(a->status, 400) << base::to_json(key);
+    EXPECT_EQ(error_of(a), "bad key exchange") << base::to_json(key);
     EXPECT_TRUE(f.pairing.snapshot().consumed);
     EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", PHONE_PUB}}))), "no active pairing");
   }

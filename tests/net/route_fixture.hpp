@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop.hpp"
 #include "input/injector.hpp"
-#include "net/request_pair_gate.hpp"
 #include "net/routes.hpp"
 #include "net/verify.hpp"
 #include "security/nonce_guard.hpp"
@@ -39,11 +37,10 @@ class RecordingInjector : public input::Injector {
   std::string active_window_title() override { return "Editor \xE2\x80\x94 notes"; }
 };
 
-class RecordingDesktop : public app::Desktop {
+class RecordingDesktop : public PairWindowOpener {
  public:
   std::vector<std::string> opened;
   void open_pair_window(const std::string& tab) override { opened.push_back(tab); }
-  app::TrayOutcome run_tray(net::ExclusiveHTTPServer&, int) override { return app::TrayOutcome::unavailable; }
 };
 
 struct Fixture {

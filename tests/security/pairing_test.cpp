@@ -10,7 +10,7 @@ namespace {
 
 struct FakeClock {
   std::shared_ptr<double> now = std::make_shared<double>(1000.0);
-  SecondsClock fn() const {
+  base::SecondsClock fn() const {
     return [now = now] { return *now; };
   }
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ui/qr.hpp"
+#include "base/product.hpp"
 
 namespace quenderlin::ui {
 namespace {
@@ -26,7 +27,7 @@ std::string decode_with_zbar(const QImage& image) {
 }
 
 TEST(Qr, AddressNamesTheStoreListing) {
-  EXPECT_STREQ(APP_URL, "https://play.google.com/store/apps/details?id=com.quenderlin");
+  EXPECT_STREQ(base::APP_URL, "https://play.google.com/store/apps/details?id=com.quenderlin");
 }
 
 TEST(Qr, ImageDecodesToTheAddress) {
@@ -40,12 +41,12 @@ TEST(Qr, ImageDecodesToTheAddress) {
         const QRgb p = image->pixel(x, y);
         ASSERT_TRUE(p == qRgba(0, 0, 0, 255) || p == qRgba(255, 255, 255, 255)) << x << "," << y;
       }
-    EXPECT_EQ(decode_with_zbar(*image), APP_URL) << px;
+    EXPECT_EQ(decode_with_zbar(*image), base::APP_URL) << px;
   }
 }
 
 TEST(Qr, RenderHasQuietZoneAndTenPixelModules) {
-  const auto modules = encode_qr(APP_URL);
+  const auto modules = encode_qr(base::APP_URL);
   ASSERT_TRUE(modules);
   const QImage img = render_qr(*modules);
   EXPECT_EQ(img.width(), (modules->width + 4) * 10);

@@ -1,8 +1,8 @@
-#include "app/utf16_win32.hpp"
+#include "base/utf16.hpp"
 
 #include <windows.h>
 
-namespace quenderlin::app {
+namespace quenderlin::base {
 
 std::wstring widen(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -22,4 +22,4 @@ std::string narrow(std::wstring_view utf16) {
   return out;
 }
 
-}  // namespace quenderlin::app
+}  // namespace quenderlin::base

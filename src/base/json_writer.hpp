@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 
 using Json = nlohmann::ordered_json;
 
@@ -12,4 +12,4 @@ using Json = nlohmann::ordered_json;
 // its UTF-16 units (a pair of them above U+FFFF). Invalid UTF-8 in a string becomes U+FFFD.
 std::string to_json(const Json& value);
 
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

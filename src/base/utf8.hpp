@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 
 inline constexpr std::uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
 
@@ -23,4 +23,4 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 // Each byte taken as an ISO-8859-1 character, written as UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
 
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

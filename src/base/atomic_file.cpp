@@ -1,8 +1,8 @@
-#include "system/stale_temporaries.hpp"
+#include "base/atomic_file.hpp"
 
 #include <string>
 
-namespace quenderlin::sys {
+namespace quenderlin::base {
 namespace {
 
 constexpr std::size_t TEMPLATE_CHARS = 6;  // the XXXXXX of mkostemp
@@ -26,4 +26,4 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
   }
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::base

@@ -1,10 +1,10 @@
-#include "net/json_reader.hpp"
+#include "base/json_reader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 namespace {
 
 std::string nested(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
@@ -27,4 +27,4 @@ TEST(JsonReader, NestingLimitAndWhatCounts) {
 }
 
 }  // namespace
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

@@ -1,13 +1,13 @@
-#include "system/stale_temporaries.hpp"
+#include "base/atomic_file.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "system/atomic_file.hpp"
+#include "base/atomic_file.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,4 +39,4 @@ TEST(StaleTemporaries, OnlyOldTemporariesOfTheTargetGo) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::base

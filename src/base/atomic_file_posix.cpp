@@ -1,5 +1,5 @@
-#include "system/atomic_file.hpp"
-#include "system/stale_temporaries.hpp"
+#include "base/atomic_file.hpp"
+#include "base/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace quenderlin::sys {
+namespace quenderlin::base {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::filesystem::path& path) {
@@ -64,4 +64,4 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
   sync_directory(target.parent_path());
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::base

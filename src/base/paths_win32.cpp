@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 
-namespace quenderlin::app {
+namespace quenderlin::base {
 namespace {
 
 std::filesystem::path known_profile_folder() {
@@ -28,4 +28,4 @@ std::filesystem::path home_dir() {
 
 const char* line_ending() { return "\r\n"; }
 
-}  // namespace quenderlin::app
+}  // namespace quenderlin::base

@@ -3,14 +3,14 @@
 #include <string>
 #include <system_error>
 
-#include "app/utf16_win32.hpp"
-#include "system/atomic_file.hpp"
+#include "base/utf16.hpp"
+#include "base/atomic_file.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::base {
 namespace {
 
 [[noreturn]] void fail(DWORD error, const std::string& what, const std::filesystem::path& path) {
-  throw std::system_error(static_cast<int>(error), std::system_category(), what + " " + app::narrow(path.native()));
+  throw std::system_error(static_cast<int>(error), std::system_category(), what + " " + narrow(path.native()));
 }
 
 // A new file beside the target that no other writer can have opened: CREATE_NEW with a name made
@@ -64,4 +64,4 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
   }
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::base

@@ -1,12 +1,12 @@
-#include "net/json_writer.hpp"
+#include "base/json_writer.hpp"
 
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 namespace {
 
 void append_unit(std::string& out, std::uint32_t unit) {
@@ -120,4 +120,4 @@ std::string to_json(const Json& value) {
   return out;
 }
 
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

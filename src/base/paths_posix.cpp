@@ -1,11 +1,11 @@
-#include "app/paths.hpp"
+#include "base/paths.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
-namespace quenderlin::app {
+namespace quenderlin::base {
 
 std::filesystem::path home_dir() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
@@ -15,4 +15,4 @@ std::filesystem::path home_dir() {
 
 const char* line_ending() { return "\n"; }
 
-}  // namespace quenderlin::app
+}  // namespace quenderlin::base

@@ -1,8 +1,8 @@
-#include "net/json_writer.hpp"
+#include "base/json_writer.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 namespace {
 
 TEST(JsonWriter, HouseStyle) {
@@ -42,4 +42,4 @@ TEST(JsonWriter, NestingAsDeepAsTheParserTakesIsWrittenWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

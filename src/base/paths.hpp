@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <string>
 
-namespace quenderlin::app {
+namespace quenderlin::base {
 
 // The user's home directory (HOME on POSIX, USERPROFILE on Windows).
 std::filesystem::path home_dir();
 
 // ".quenderlin" in the home directory: the secret, the logs and the pairing-code file live here.
-std::filesystem::path config_dir();
+inline std::filesystem::path config_dir() { return home_dir() / ".quenderlin"; }
 
 // The line ending of text files that the program writes: CR LF on Windows, LF elsewhere.
 const char* line_ending();
 
-}  // namespace quenderlin::app
+}  // namespace quenderlin::base

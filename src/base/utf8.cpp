@@ -1,6 +1,6 @@
-#include "net/utf8.hpp"
+#include "base/utf8.hpp"
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 namespace {
 
 // Bounds of the second byte for each lead byte (Unicode table 3-7); others are 80..BF.
@@ -102,4 +102,4 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base

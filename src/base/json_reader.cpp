@@ -1,6 +1,6 @@
-#include "net/json_reader.hpp"
+#include "base/json_reader.hpp"
 
-namespace quenderlin::net {
+namespace quenderlin::base {
 
 // Counts brackets outside strings; the parser judges everything else.
 bool nests_too_deep(std::string_view text) {
@@ -31,4 +31,4 @@ Json read_json(std::string_view text) {
   return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 
-}  // namespace quenderlin::net
+}  // namespace quenderlin::base
