@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/product.hpp"
+
 namespace quenderlin::app {
 namespace {
 
@@ -25,19 +27,22 @@ constexpr option LONG_OPTIONS[] = {
 constexpr const char* USAGE_LINE =
     "usage: quenderlin [-h] [--pair] [--reset] [--port PORT] [--console] [--autostart {on,off,status}] [--version]\n";
 
-constexpr const char* HELP_BODY =
-    "\n"
-    "Types text dictated on a paired phone into the focused window.\n"
-    "\n"
-    "options:\n"
-    "  -h, --help            show this help message and exit\n"
-    "  --pair                print a pairing code and exit\n"
-    "  --reset               new secret (re-pair all phones)\n"
-    "  --port PORT           HTTP port (default 8765)\n"
-    "  --console             console mode (debug, no tray)\n"
-    "  --autostart {on,off,status}\n"
-    "                        manage 'Start with Windows' (logon entry) and exit\n"
-    "  --version             print version and exit\n";
+std::string help_body() {
+  return "\n"
+         "Types text dictated on a paired phone into the focused window.\n"
+         "\n"
+         "options:\n"
+         "  -h, --help            show this help message and exit\n"
+         "  --pair                print a pairing code and exit\n"
+         "  --reset               new secret (re-pair all phones)\n"
+         "  --port PORT           HTTP port (default " +
+         std::to_string(base::DEFAULT_PORT) +
+         ")\n"
+         "  --console             console mode (debug, no tray)\n"
+         "  --autostart {on,off,status}\n"
+         "                        manage 'Start with Windows' (logon entry) and exit\n"
+         "  --version             print version and exit\n";
+}
 
 ParseResult usage_error(const std::string& message) {
   ParseResult r;
@@ -67,7 +72,7 @@ std::string spelled(const char* arg) {
 
 }  // namespace
 
-std::string usage_text() { return std::string(USAGE_LINE) + HELP_BODY; }
+std::string usage_text() { return std::string(USAGE_LINE) + help_body(); }
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
   std::vector<std::string> storage = args;

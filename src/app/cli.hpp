@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+
+#include "base/product.hpp"
 #include <vector>
 
 namespace quenderlin::app {
@@ -9,7 +11,7 @@ namespace quenderlin::app {
 struct CommandLine {
   bool pair = false;
   bool reset = false;
-  long long port = 8765;  // any integer: one that is no TCP port makes binding fall back
+  long long port = base::DEFAULT_PORT;  // any integer: one that is no TCP port makes binding fall back
   bool console = false;
   std::optional<std::string> autostart;  // "on", "off" or "status"
   bool version = false;

@@ -14,8 +14,4 @@ std::FILE* enable_crash_log(const std::filesystem::path& config_dir);
 // Writes the "--- unhandled" record for the error to the open crash log, if there is one.
 void write_unhandled(std::exception_ptr error) noexcept;
 
-// Windows: per-monitor DPI awareness and the application identity. Elsewhere: nothing.
-void set_dpi_awareness() noexcept;
-void set_app_user_model_id() noexcept;
-
 }  // namespace quenderlin::app

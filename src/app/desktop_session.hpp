@@ -10,7 +10,7 @@
 namespace quenderlin::security {
 class Pairing;
 }
-namespace quenderlin::sys {
+namespace quenderlin::system {
 class UpdateSlot;
 }
 
@@ -28,11 +28,11 @@ struct DesktopSession {
 // the toolkit on the calling thread, but only when a display can be opened: without one, Qt is
 // never loaded. Nothing when there is no display, no plugin or no toolkit.
 std::unique_ptr<DesktopSession> start_desktop(int& argc, char** argv, const ProcessInfo& info,
-                                              security::Pairing& pairing, sys::UpdateSlot& updates);
+                                              security::Pairing& pairing, system::UpdateSlot& updates);
 
 // The entry point that the plugin exports, and its signature.
 inline constexpr const char* DESKTOP_PLUGIN_ENTRY = "quenderlin_start_desktop";
 using DesktopPluginEntry = DesktopSession* (*)(int* argc, char** argv, const ProcessInfo* info,
-                                               security::Pairing* pairing, sys::UpdateSlot* updates);
+                                               security::Pairing* pairing, system::UpdateSlot* updates);
 
 }  // namespace quenderlin::app

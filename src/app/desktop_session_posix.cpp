@@ -18,7 +18,7 @@ std::filesystem::path plugin_path() {
 }  // namespace
 
 std::unique_ptr<DesktopSession> start_desktop(int& argc, char** argv, const ProcessInfo& info,
-                                              security::Pairing& pairing, sys::UpdateSlot& updates) {
+                                              security::Pairing& pairing, system::UpdateSlot& updates) {
   if (!display_available()) return nullptr;
   void* plugin = dlopen(plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the process
   if (plugin == nullptr) return nullptr;

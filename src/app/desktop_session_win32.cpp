@@ -3,7 +3,8 @@
 namespace quenderlin::app {
 
 // The Windows build has no GUI toolkit: tray mode runs headless and the pairing code goes to a file.
-std::unique_ptr<DesktopSession> start_desktop(int&, char**, const ProcessInfo&, security::Pairing&, sys::UpdateSlot&) {
+std::unique_ptr<DesktopSession> start_desktop(int&, char**, const ProcessInfo&, security::Pairing&,
+                                              system::UpdateSlot&) {
   return nullptr;
 }
 

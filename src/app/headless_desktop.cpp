@@ -37,7 +37,7 @@ void print_to_stdout(const std::string& text) {
 }
 
 HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir)
-    : HeadlessDesktop(pairing, std::move(config_dir), sys::open_file, print_to_stdout) {}
+    : HeadlessDesktop(pairing, std::move(config_dir), system::open_file, print_to_stdout) {}
 
 HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir, FileOpener open,
                                  TextPrinter print)

@@ -17,7 +17,7 @@
 #include "app/platform.hpp"
 #include "app/shutdown.hpp"
 #include "base/product.hpp"
-#include "input/make_injector.hpp"
+#include "input/text_injector.hpp"
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
 #include "system/autostart.hpp"
@@ -27,13 +27,14 @@ namespace {
 
 using namespace quenderlin;
 
-struct ProcessState {
+// The process-wide objects that main owns and lends to the modes.
+struct OwnedState {
   app::ProcessInfo info;
   security::Pairing pairing;
   security::NonceGuard nonces;
   net::RequestPairGate request_pair_gate;
   app::Shutdown shutdown;
-  sys::UpdateSlot updates;  // UPDATE_INFO: written by the update thread, read by the tray menu
+  system::UpdateSlot updates;  // UPDATE_INFO: written by the update thread, read by the tray menu
   std::FILE* crash_log_handle = nullptr;
 };
 
@@ -44,21 +45,21 @@ void print(const std::string& text) {
 
 int serve_autostart(const app::CommandLine& cmd) {
   if (*cmd.autostart == "status") {
-    print(app::autostart_status_line(sys::autostart_enabled()));
+    print(app::autostart_status_line(system::autostart_enabled()));
   } else {
     const bool enable = *cmd.autostart == "on";
-    print(app::autostart_change_line(*cmd.autostart, sys::autostart_set(enable, cmd.port)));
+    print(app::autostart_change_line(*cmd.autostart, system::autostart_set(enable, cmd.port)));
   }
   return 0;
 }
 
-int serve_pair(ProcessState& state) {
+int serve_pair(OwnedState& state) {
   const std::string code = state.pairing.open(security::PAIR_TTL_CONSOLE);
   print(app::pairing_note(code, static_cast<int>(security::PAIR_TTL_CONSOLE) / 60));
   return 0;
 }
 
-int refuse_unusable_secret(const ProcessState& state) {
+int refuse_unusable_secret(const OwnedState& state) {
   const std::u8string file = (state.info.config_dir / "config.json").u8string();
   std::cerr << "  [secret] " << std::string(file.begin(), file.end())
             << " does not hold a usable secret; move it away or start once with --reset"
@@ -67,28 +68,27 @@ int refuse_unusable_secret(const ProcessState& state) {
 }
 
 // The long-running modes, with the desktop that this build and this session allow.
-int run_long_running(ProcessState& state, const app::CommandLine& cmd, const std::string& secret, int argc,
-                     char** argv) {
+int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret, int argc, char** argv) {
   // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.
   if (cmd.console) app::on_interrupt([&state] { state.shutdown.trigger(); });
   // The session, the desktop and the injector live until the process ends: they are never freed.
   auto* gui = app::start_desktop(argc, argv, state.info, state.pairing, state.updates).release();
   app::Desktop* desktop = gui ? gui->desktop.get() : nullptr;
   if (desktop == nullptr) desktop = new app::HeadlessDesktop(state.pairing, state.info.config_dir);
-  input::Injector* injector = input::make_injector(gui ? gui->clipboard : nullptr).release();
-  app::Runtime rt{cmd,
-                  state.info,
-                  state.pairing,
-                  state.nonces,
-                  state.request_pair_gate,
-                  *injector,
-                  *desktop,
-                  gui ? gui->loop.get() : nullptr,
-                  state.shutdown};
+  input::Injector* injector = input::make_injector(gui ? gui->clipboard : nullptr, state.info.config_dir).release();
+  app::ProcessState rt{cmd,
+                       state.info,
+                       state.pairing,
+                       state.nonces,
+                       state.request_pair_gate,
+                       *injector,
+                       *desktop,
+                       gui ? gui->loop.get() : nullptr,
+                       state.shutdown};
   return cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
 }
 
-int run(ProcessState& state, int argc, char** argv) {
+int run(OwnedState& state, int argc, char** argv) {
   state.info.config_dir = base::config_dir();
   state.crash_log_handle = app::enable_crash_log(state.info.config_dir);
   app::switch_stdout_to_utf8();
@@ -117,7 +117,7 @@ int run(ProcessState& state, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static ProcessState state;  // never destroyed: the process ends through end_process
+  static OwnedState state;  // never destroyed: the process ends through end_process
   state.info.hostname = app::read_hostname();
   int status = 1;
   try {

@@ -9,7 +9,7 @@
 
 #include "app/console_text.hpp"
 #include "base/threads.hpp"
-#include "input/console_line.hpp"
+#include "input/text_injector.hpp"
 #include "net/discovery.hpp"
 #include "net/http_server.hpp"
 #include "security/transport.hpp"
@@ -17,7 +17,7 @@
 namespace quenderlin::app {
 namespace {
 
-std::shared_ptr<const net::ServerContext> make_context(Runtime& rt, const std::string& secret) {
+std::shared_ptr<const net::ServerContext> make_context(ProcessState& rt, const std::string& secret) {
   return std::make_shared<const net::ServerContext>(net::ServerContext{secret, security::derive_transport_key(secret),
                                                                        rt.info.hostname, rt.pairing, rt.nonces,
                                                                        rt.injector, rt.desktop, rt.request_pair_gate});
@@ -25,7 +25,7 @@ std::shared_ptr<const net::ServerContext> make_context(Runtime& rt, const std::s
 
 // Binds the control server and records the bound port (steps 1 to 3 of start_background).
 // Shared with the threads that run or stop it, so it outlives them all.
-std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(Runtime& rt, const std::string& secret) {
+std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(ProcessState& rt, const std::string& secret) {
   std::shared_ptr<net::ExclusiveHTTPServer> server = net::bind_server(rt.options.port, make_context(rt, secret));
   rt.info.server_port = server->port();
   return server;
@@ -33,7 +33,7 @@ std::shared_ptr<net::ExclusiveHTTPServer> bind_control_server(Runtime& rt, const
 
 // Starts the discovery responder and waits until its socket is bound (or could not be), so that
 // a phone that queries right after the banner is answered.
-void start_discovery(const Runtime& rt) {
+void start_discovery(const ProcessState& rt) {
   struct Ready {
     std::promise<void> promise;
     std::once_flag once;
@@ -64,7 +64,7 @@ void print(const std::string& text) {
 
 }  // namespace
 
-int run_console_mode(Runtime& rt, const std::string& secret) {
+int run_console_mode(ProcessState& rt, const std::string& secret) {
   auto server = bind_control_server(rt, secret);
   if (server->port() != rt.options.port) print(busy_port_line(static_cast<int>(rt.options.port), server->port()));
   start_discovery(rt);
@@ -86,7 +86,7 @@ int run_console_mode(Runtime& rt, const std::string& secret) {
   return 0;
 }
 
-int run_tray_mode(Runtime& rt, const std::string& secret) {
+int run_tray_mode(ProcessState& rt, const std::string& secret) {
   auto server = bind_control_server(rt, secret);
   start_discovery(rt);
   base::start_detached([server] { server->serve_forever(); });

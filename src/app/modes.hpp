@@ -14,8 +14,8 @@
 
 namespace quenderlin::app {
 
-// The process-wide state that main owns and the long-running modes share.
-struct Runtime {
+// The process-wide state that main owns and the long-running modes share, with the options.
+struct ProcessState {
   CommandLine options;
   ProcessInfo& info;
   security::Pairing& pairing;
@@ -28,9 +28,9 @@ struct Runtime {
 };
 
 // The server in the foreground with a code printed at once, until Ctrl+C. Gives the exit status.
-int run_console_mode(Runtime& rt, const std::string& secret);
+int run_console_mode(ProcessState& rt, const std::string& secret);
 
 // The default mode: the server in the background, the tray on this thread.
-int run_tray_mode(Runtime& rt, const std::string& secret);
+int run_tray_mode(ProcessState& rt, const std::string& secret);
 
 }  // namespace quenderlin::app

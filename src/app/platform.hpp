@@ -20,4 +20,10 @@ void switch_stdout_to_utf8() noexcept;
 // other thread is started, so that the interrupt reaches no other thread.
 void on_interrupt(std::function<void()> handler);
 
+// Windows: per-monitor DPI awareness and the application identity, each looked up at run time
+// so that the program starts on systems that lack the newer entry points; every failure is
+// ignored. Elsewhere: nothing.
+void set_dpi_awareness() noexcept;
+void set_app_user_model_id() noexcept;
+
 }  // namespace quenderlin::app

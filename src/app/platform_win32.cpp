@@ -32,6 +32,25 @@ BOOL WINAPI on_console_event(DWORD event) {
   return TRUE;
 }
 
+constexpr int PROCESS_PER_MONITOR_DPI_AWARE_LEVEL = 2;
+constexpr const wchar_t* APP_USER_MODEL_ID = L"com.quenderlin.server";
+
+using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
+using SetProcessDPIAwareFn = BOOL(WINAPI*)();
+using SetAppUserModelIdFn = HRESULT(WINAPI*)(PCWSTR);
+
+// The entry point in a system library, loaded if need be; nullptr when either is missing.
+FARPROC system_entry(const wchar_t* library, const char* name) noexcept {
+  HMODULE module = ::GetModuleHandleW(library);
+  if (module == nullptr) module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  return module == nullptr ? nullptr : ::GetProcAddress(module, name);
+}
+
+template <typename Fn>
+Fn entry_as(FARPROC entry) noexcept {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(entry));
+}
+
 }  // namespace
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
@@ -56,6 +75,22 @@ void switch_stdout_to_utf8() noexcept { ::SetConsoleOutputCP(CP_UTF8); }
 void on_interrupt(std::function<void()> handler) {
   interrupt_slot().handler = std::move(handler);
   ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void set_dpi_awareness() noexcept {
+  if (const FARPROC entry = system_entry(L"shcore.dll", "SetProcessDpiAwareness")) {
+    entry_as<SetProcessDpiAwarenessFn>(entry)(PROCESS_PER_MONITOR_DPI_AWARE_LEVEL);  // result ignored
+    return;
+  }
+  if (const FARPROC entry = system_entry(L"user32.dll", "SetProcessDPIAware")) {
+    entry_as<SetProcessDPIAwareFn>(entry)();
+  }
+}
+
+void set_app_user_model_id() noexcept {
+  if (const FARPROC entry = system_entry(L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID")) {
+    entry_as<SetAppUserModelIdFn>(entry)(APP_USER_MODEL_ID);
+  }
 }
 
 }  // namespace quenderlin::app

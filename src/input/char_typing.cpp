@@ -31,7 +31,7 @@ std::u32string decode_utf8(const std::string& text) {
   return out;
 }
 
-void type_chars(const std::u32string& text, TypingTools& tools) {
+void type_chars(const std::u32string& text, TypingContext& tools) {
   FinishTyping finish(tools.keyboard);
   for (const char32_t c : text) {
     tools.keyboard.type_char(c);

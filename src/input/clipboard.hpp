@@ -18,17 +18,18 @@ struct ClipboardContent {
 };
 
 // The system clipboard, reached from connection threads. Implementations post to the thread
-// that owns the clipboard and wait for the result.
+// that owns the clipboard and wait for the result. A clipboard that cannot be reached throws;
+// whether a write took is seen only by reading back.
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual std::optional<std::string> read_text() = 0;
-  virtual bool write_text(const std::string& text) = 0;
+  virtual void write_text(const std::string& text) = 0;
 
   // Every format the clipboard holds; nothing when it cannot be read.
   virtual std::optional<ClipboardContent> save() = 0;
-  // Puts every saved format back at once; false when the clipboard refused.
-  virtual bool restore(const ClipboardContent& content) = 0;
+  // Puts every saved format back at once.
+  virtual void restore(const ClipboardContent& content) = 0;
 };
 
 }  // namespace quenderlin::input

@@ -34,7 +34,7 @@ bool needs_restore(const ClipboardContent& saved, const std::string& text) {
 
 }  // namespace
 
-bool clipboard_put(const std::string& text, TypingTools& tools, double timeout) {
+bool clipboard_put(const std::string& text, TypingContext& tools, double timeout) {
   Clipboard& clipboard = *tools.clipboard;
   const double deadline = tools.now() + timeout;
   for (;;) {
@@ -51,7 +51,7 @@ bool clipboard_put(const std::string& text, TypingTools& tools, double timeout) 
   }
 }
 
-void paste_hotkey(TypingTools& tools) {
+void paste_hotkey(TypingContext& tools) {
   tools.keyboard.press(Key::control);
   tools.pause(MODIFIER_PAUSE);
   tools.keyboard.press(Key::v);
@@ -60,7 +60,7 @@ void paste_hotkey(TypingTools& tools) {
   tools.keyboard.release(Key::control);
 }
 
-void paste_via_clipboard(const std::string& text, TypingTools& tools) {
+void paste_via_clipboard(const std::string& text, TypingContext& tools) {
   if (tools.clipboard == nullptr) throw InputError("ClipboardError", "no clipboard in this session");
   const std::optional<ClipboardContent> saved = save_quietly(*tools.clipboard);
   if (!clipboard_put(text, tools)) throw InputError("ClipboardError", CLIPBOARD_NOT_CONFIRMED);
@@ -69,7 +69,7 @@ void paste_via_clipboard(const std::string& text, TypingTools& tools) {
   if (saved && needs_restore(*saved, text)) restore_quietly(*tools.clipboard, *saved);
 }
 
-void type_text_via_clipboard(const std::string& text, TypingTools& tools) {
+void type_text_via_clipboard(const std::string& text, TypingContext& tools) {
   if (text.empty()) return;
   try {
     paste_via_clipboard(text, tools);

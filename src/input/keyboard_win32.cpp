@@ -1,10 +1,60 @@
+// The Windows half of typing: SendInput for the keyboard synthesiser and for the one-call
+// injection of a whole phrase, whose event list sendinput_typing.cpp builds.
+#include <windows.h>
+
+#include <string>
 #include <vector>
 
+#include "base/utf16.hpp"
 #include "input/keyboard.hpp"
-#include "input/send_input_win32.hpp"
+#include "input/sendinput_typing.hpp"
+#include "input/text_injector.hpp"
 
 namespace quenderlin::input {
 namespace {
+
+static_assert(WIN_INPUT_KEYBOARD == INPUT_KEYBOARD);
+static_assert(WIN_KEYEVENTF_KEYUP == KEYEVENTF_KEYUP);
+static_assert(WIN_KEYEVENTF_UNICODE == KEYEVENTF_UNICODE);
+static_assert(WIN_VK_RETURN == VK_RETURN);
+
+std::string system_message(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD units =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (units > 0 && text != nullptr) out = base::narrow(std::wstring_view(text, units));
+  if (text != nullptr) LocalFree(text);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  return out.empty() ? "unknown error" : out;
+}
+
+// The platform's record for one keyboard event (type INPUT_KEYBOARD, time 0, no extra info).
+INPUT to_platform_input(const UnicodeInput& event) {
+  INPUT record{};
+  record.type = INPUT_KEYBOARD;
+  record.ki.wVk = event.wVk;
+  record.ki.wScan = event.wScan;
+  record.ki.dwFlags = event.dwFlags;
+  record.ki.time = 0;
+  record.ki.dwExtraInfo = 0;
+  return record;
+}
+
+// Sends the records in one SendInput call; throws an InputError ("WindowsError", with the error
+// code and its system message) when fewer were inserted than sent.
+void send_inputs(std::vector<INPUT>& records) {
+  if (records.empty()) return;
+  const UINT sent = SendInput(static_cast<UINT>(records.size()), records.data(), sizeof(INPUT));
+  if (sent == records.size()) return;
+  // A refusal by the integrity-level check (UIPI) sets no error code; report it as access denied.
+  DWORD code = GetLastError();
+  if (code == 0) code = ERROR_ACCESS_DENIED;
+  throw InputError("WindowsError", "[WinError " + std::to_string(code) + "] " + system_message(code) + " (" +
+                                       std::to_string(sent) + " of " + std::to_string(records.size()) +
+                                       " events inserted)");
+}
 
 WORD virtual_key(Key key) {
   switch (key) {
@@ -97,6 +147,18 @@ class SendInputKeyboard : public Keyboard {
 };
 
 }  // namespace
+
+void type_unicode_win(const std::u32string& text) {
+  const std::vector<UnicodeInput> events = build_unicode_inputs(text);
+  std::vector<INPUT> records;
+  records.reserve(events.size());
+  for (const UnicodeInput& event : events) records.push_back(to_platform_input(event));
+  send_inputs(records);
+}
+
+TypeTextMethod platform_type_text() {
+  return [](const std::string& text, TypingContext& tools) { type_text_via_sendinput(text, type_unicode_win, tools); };
+}
 
 std::unique_ptr<Keyboard> make_keyboard() { return std::make_unique<SendInputKeyboard>(); }
 

@@ -23,8 +23,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/threads.hpp"
 #include "input/keyboard.hpp"
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -134,7 +135,7 @@ class XTestKeyboard : public Keyboard {
     if (display_ == nullptr) return;
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     has_xtest_ = XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == True;
-    restorer_ = std::thread([this] { restore_when_due(); });
+    restorer_ = std::thread([this] { base::run_guarded([this] { restore_when_due(); }); });
   }
 
   // Puts pending scratch keycodes back before the connection goes.

@@ -3,8 +3,47 @@
 #include "input/char_typing.hpp"
 
 namespace quenderlin::input {
+namespace {
 
-void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingTools& tools) {
+std::u32string normalise_line_breaks(const std::u32string& text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'\r') {
+      out.push_back(U'\n');
+      if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+void append_unit(std::vector<UnicodeInput>& out, std::uint16_t unit) {
+  out.push_back({0, unit, WIN_KEYEVENTF_UNICODE});
+  out.push_back({0, unit, WIN_KEYEVENTF_UNICODE | WIN_KEYEVENTF_KEYUP});
+}
+
+}  // namespace
+
+std::vector<UnicodeInput> build_unicode_inputs(const std::u32string& text) {
+  std::vector<UnicodeInput> out;
+  for (const char32_t c : normalise_line_breaks(text)) {
+    if (c == U'\n') {
+      out.push_back({WIN_VK_RETURN, 0, 0});
+      out.push_back({WIN_VK_RETURN, 0, WIN_KEYEVENTF_KEYUP});
+    } else if (c <= 0xFFFF) {
+      append_unit(out, static_cast<std::uint16_t>(c));
+    } else {
+      const std::uint32_t v = static_cast<std::uint32_t>(c) - 0x10000;
+      append_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+      append_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingContext& tools) {
   if (text.empty()) return;
   const std::u32string chars = decode_utf8(text);
   for (int n = 0; n < SENDINPUT_ATTEMPTS; ++n) {

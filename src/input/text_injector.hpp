@@ -1,19 +1,24 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "input/injector.hpp"
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 
 namespace quenderlin::input {
 
 // type_text's first method with its fallback; which one depends on the platform.
-using TypeTextMethod = std::function<void(const std::string& text, TypingTools& tools)>;
+using TypeTextMethod = std::function<void(const std::string& text, TypingContext& tools)>;
 
 // The one-call SendInput injection on Windows, the clipboard path everywhere else.
 TypeTextMethod platform_type_text();
+
+// The title of the top-level foreground window (UTF-8), or empty text; never fails. Empty on
+// every system but Windows.
+std::string active_window_title() noexcept;
 
 // The real injector: owns the process-wide keyboard and the clipboard handle.
 class TextInjector : public Injector {
@@ -30,7 +35,16 @@ class TextInjector : public Injector {
   std::unique_ptr<Keyboard> keyboard_;
   std::shared_ptr<Clipboard> clipboard_;
   TypeTextMethod method_;
-  TypingTools tools_;
+  TypingContext tools_;
 };
+
+// The platform's injector over the process-wide keyboard, logging to "type.log" in
+// `config_dir`; `clipboard` may be null (no GUI toolkit or no display), and then the clipboard
+// path fails at once.
+std::unique_ptr<Injector> make_injector(std::shared_ptr<Clipboard> clipboard, const std::filesystem::path& config_dir);
+
+// What console mode prints once when the keyboard synthesiser found no display, so that a user
+// who started it over SSH knows why nothing will be typed. Ends in a line break.
+std::string no_display_line();
 
 }  // namespace quenderlin::input

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "net/routes.hpp"
+#include "base/product.hpp"
 
 namespace quenderlin::net {
 namespace {
@@ -44,7 +45,7 @@ std::string format_answer(const Answer& answer, std::time_t now) {
   std::string out;
   out.reserve(answer.body.size() + 200);
   out += "HTTP/1.0 " + std::to_string(answer.status) + " " + std::string(reason) + "\r\n";
-  out += std::string("Server: ") + SERVER_SOFTWARE + "\r\n";
+  out += std::string("Server: ") + base::SERVER_SOFTWARE + "\r\n";
   out += "Date: " + http_date(now) + "\r\n";
   out += "Content-Type: application/json\r\n";
   if (answer.x_sig) out += "X-Sig: " + *answer.x_sig + "\r\n";

@@ -7,8 +7,6 @@
 
 namespace quenderlin::net {
 
-inline constexpr const char* SERVER_SOFTWARE = "Quenderlin/1.3.0";
-
 // "Sun, 06 Nov 1994 08:49:37 GMT"
 std::string http_date(std::time_t when);
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "base/threads.hpp"
+
 namespace quenderlin::net {
 
 ConnectionWorkers::ConnectionWorkers(Handler handler) : shared_(std::make_shared<Shared>()) {
@@ -17,7 +19,9 @@ void ConnectionWorkers::dispatch(Connection conn) {
       return;
     }
   }
-  std::thread([shared = shared_, conn = std::move(conn)]() mutable { work(shared, std::move(conn)); }).detach();
+  std::thread([shared = shared_, conn = std::move(conn)]() mutable {
+    base::run_guarded([&] { work(shared, std::move(conn)); });
+  }).detach();
 }
 
 void ConnectionWorkers::work(const std::shared_ptr<Shared>& shared, Connection first) {

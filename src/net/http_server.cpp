@@ -1,7 +1,5 @@
 #include "net/http_server.hpp"
 
-#include "base/threads.hpp"
-#include "net/descriptor_limit.hpp"
 #include "net/handler.hpp"
 
 namespace quenderlin::net {

@@ -12,8 +12,6 @@
 
 namespace quenderlin::net {
 
-inline constexpr int PORT = 8765;
-
 // The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time,
 // bound without address reuse so that a port held by another program is never shared.
 class ExclusiveHTTPServer {

@@ -24,9 +24,14 @@ std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& bo
     case PairBody::Kind::ok:
       break;
   }
-  const auto outcome = ctx.pairing.try_code(request.code);
-  if (!outcome) return refusal(403, "no active pairing");
-  if (!*outcome) return refusal(403, "bad code");
+  switch (ctx.pairing.try_code(request.code)) {
+    case security::CodeResult::no_pairing:
+      return refusal(403, "no active pairing");
+    case security::CodeResult::wrong:
+      return refusal(403, "bad code");
+    case security::CodeResult::right:
+      break;
+  }
   if (!request.eph_pub.is_string()) return refusal(400, "bad key exchange");
   security::SealedSecret sealed;
   try {

@@ -141,4 +141,7 @@ Connection Listener::accept(bool& woken) {
 
 void Listener::wake() { ::WSASetEvent(as_event(wake_write_)); }
 
+// Winsock sockets are kernel handles, with no per-process soft limit to raise.
+void raise_descriptor_limit() noexcept {}
+
 }  // namespace quenderlin::net

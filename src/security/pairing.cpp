@@ -21,25 +21,25 @@ std::string Pairing::open(double ttl) {
   return code;
 }
 
-std::optional<bool> Pairing::try_code(std::string_view candidate) {
+CodeResult Pairing::try_code(std::string_view candidate) {
   std::lock_guard guard(lock_);
-  if (!code_ || clock_() > expiry_) return std::nullopt;
+  if (!code_ || clock_() > expiry_) return CodeResult::no_pairing;
   if (attempts_ >= PAIR_MAX_ATTEMPTS) {
     code_.reset();
-    return std::nullopt;
+    return CodeResult::no_pairing;
   }
   if (equal_in_constant_time(candidate, *code_)) {
     code_.reset();
     consumed_ = true;
-    return true;
+    return CodeResult::right;
   }
   ++attempts_;
-  return false;
+  return CodeResult::wrong;
 }
 
 Pairing::Snapshot Pairing::snapshot() const {
   std::lock_guard guard(lock_);
-  return Snapshot{code_, expiry_, consumed_};
+  return Snapshot{code_, expiry_, consumed_, clock_()};
 }
 
 }  // namespace quenderlin::security

@@ -5,7 +5,7 @@
 #include "base/product.hpp"
 #include "system/executable_path.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 std::string quoted_if_blank(const std::string& piece) {
@@ -24,4 +24,4 @@ std::string autostart_command_for(std::string_view executable, long long port) {
 
 std::string autostart_command(long long port) { return autostart_command_for(own_executable_path(), port); }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The logon entry: a value under the current user's Run key.
 inline constexpr const wchar_t* RUN_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -23,4 +23,4 @@ bool autostart_enabled() noexcept;
 // and on every system other than Windows.
 bool autostart_set(bool enable, long long port) noexcept;
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

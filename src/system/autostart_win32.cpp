@@ -6,7 +6,7 @@
 
 #include "system/autostart.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 class RunKey {
@@ -69,4 +69,4 @@ bool autostart_set(bool enable, long long port) noexcept {
   }
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

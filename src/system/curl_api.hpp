@@ -2,7 +2,7 @@
 
 #include <curl/curl.h>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The few libcurl calls the program makes. Where the system has a shared libcurl it is loaded
 // on the first transfer, so that a process that never checks for an update never maps it (nor
@@ -19,4 +19,4 @@ struct CurlApi {
 // The calls, or nullptr when the library cannot be loaded.
 const CurlApi* curl_api();
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

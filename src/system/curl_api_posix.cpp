@@ -2,7 +2,7 @@
 
 #include "system/curl_api.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 template <typename Function>
@@ -29,4 +29,4 @@ const CurlApi* curl_api() {
   return api;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -1,6 +1,6 @@
 #include "system/curl_api.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The Windows build links libcurl statically.
 const CurlApi* curl_api() {
@@ -9,4 +9,4 @@ const CurlApi* curl_api() {
   return &api;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

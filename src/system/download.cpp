@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 constexpr const char* FALLBACK_INSTALLER_NAME = "Quenderlin-Setup.exe";
@@ -66,4 +66,4 @@ std::string checksum_mismatch_message(std::string_view expected, std::string_vie
          std::string(utf8_prefix(actual, SHOWN_DIGITS)) + "\u2026)";
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

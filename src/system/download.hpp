@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The installer's file name for a download address: the text after its last "/" (all of it when
 // it holds none), undecoded and with any query kept; "Quenderlin-Setup.exe" when that text is
@@ -26,4 +26,4 @@ std::filesystem::path make_private_download_dir();
 // std::runtime_error.
 void start_installer(const std::filesystem::path& file);
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

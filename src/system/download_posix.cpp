@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 std::runtime_error os_error(const std::string& what, int error) {
@@ -39,4 +39,4 @@ void start_installer(const std::filesystem::path& file) {
   }
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -8,7 +8,7 @@
 #include "security/random.hpp"
 #include "system/download.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 std::filesystem::path make_private_download_dir() {
   std::error_code ec;
@@ -30,4 +30,4 @@ void start_installer(const std::filesystem::path& file) {
   if (result <= 32) throw std::runtime_error("could not start the installer (error " + std::to_string(result) + ")");
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -2,7 +2,7 @@
 
 #include "system/executable_path.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 std::string own_executable_path() {
   std::error_code ec;
@@ -10,4 +10,4 @@ std::string own_executable_path() {
   return ec ? std::string() : path.string();
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

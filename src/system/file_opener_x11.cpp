@@ -1,7 +1,7 @@
 #include "system/open_file.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 const char* file_opener_program() { return "xdg-open"; }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 constexpr long MAX_REDIRECTS = 10;
@@ -106,4 +106,4 @@ std::string http_get_text(const std::string& url, const HttpLimits& limits, std:
   return body;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

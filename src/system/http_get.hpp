@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // A GET that did not give a 2xx answer in full: no connection, a time-out, a redirect loop, a
 // final status outside 200..299, or a body the sink refused.
@@ -31,4 +31,4 @@ void http_get(const std::string& url, const HttpLimits& limits, const BodySink& 
 // The whole body as text, refused (HttpError) beyond max_bytes.
 std::string http_get_text(const std::string& url, const HttpLimits& limits, std::size_t max_bytes);
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

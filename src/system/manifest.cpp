@@ -5,7 +5,7 @@
 #include "base/json_reader.hpp"
 #include "system/version_compare.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 using base::Json;
@@ -61,4 +61,4 @@ std::optional<UpdateInfo> read_manifest(std::string_view body, std::string_view 
   return info;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -7,7 +7,7 @@
 
 #include "system/updater.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The manifest body is not JSON (UTF-8 included) or not a JSON object.
 class ManifestError : public std::runtime_error {
@@ -24,4 +24,4 @@ std::string manifest_text(const nlohmann::ordered_json& member);
 // ManifestError when the body cannot be read at all.
 std::optional<UpdateInfo> read_manifest(std::string_view body, std::string_view running_version);
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

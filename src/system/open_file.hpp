@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // Opens the file with the application that the desktop associates with it: the shell's default
 // action on Windows (returns at once), "open" on macOS and "xdg-open" elsewhere (started with the
@@ -13,4 +13,4 @@ bool open_file(const std::filesystem::path& path);
 // The program that open_file starts; POSIX systems only.
 const char* file_opener_program();
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

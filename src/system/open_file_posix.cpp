@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 bool open_file(const std::filesystem::path& path) {
   std::string program = file_opener_program();
@@ -29,4 +29,4 @@ bool open_file(const std::filesystem::path& path) {
   return true;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

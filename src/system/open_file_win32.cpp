@@ -3,7 +3,7 @@
 
 #include "system/open_file.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 bool open_file(const std::filesystem::path& path) {
   const auto result = reinterpret_cast<INT_PTR>(
@@ -11,4 +11,4 @@ bool open_file(const std::filesystem::path& path) {
   return result > 32;
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -11,7 +11,7 @@
 #include "system/http_get.hpp"
 #include "system/manifest.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 constexpr HttpLimits CHECK_LIMITS{std::chrono::seconds(8), std::chrono::seconds(8)};
@@ -93,4 +93,4 @@ std::string download_and_install_update(const UpdateInfo& info) {
   return utf8_from_path(file);
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

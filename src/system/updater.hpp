@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 
 // Seconds between the end of one update check and the start of the next.
@@ -50,4 +50,4 @@ struct UpdateLoopSteps {
 // Gives the path of the started file; throws std::runtime_error with a message for the user.
 std::string download_and_install_update(const UpdateInfo& info);
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 std::string piece_number(std::string_view piece) {
@@ -42,4 +42,4 @@ bool is_newer(std::string_view remote, std::string_view local) {
   return r.size() > l.size();
 }
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

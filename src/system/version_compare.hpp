@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 
 // The numbers a version text stands for, one per "."-separated piece (empty pieces count). Each
 // number is the piece's digits in decimal, without leading zeros ("0" for a piece without
@@ -15,4 +15,4 @@ std::vector<std::string> ver_tuple(std::string_view version);
 // position decides by value, and a sequence that extends the other is greater.
 bool is_newer(std::string_view remote, std::string_view local);
 
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -60,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> info_rows(const app::ProcessInf
   return {{"Computer", info.hostname},
           {"Address", net::get_local_ip() + ":" + std::to_string(info.server_port)},
           {"Version", base::VERSION},
-          {"Start with Windows", sys::autostart_enabled() ? "On" : "Off"}};
+          {"Start with Windows", system::autostart_enabled() ? "On" : "Off"}};
 }
 
 QWidget* make_info_page(const InfoPageInputs& in, QWidget* parent) {

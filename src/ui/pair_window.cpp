@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "base/clock.hpp"
 #include "base/product.hpp"
 #include "security/pairing.hpp"
 #include "ui/glyph.hpp"
@@ -125,7 +124,7 @@ void PairWindow::select(const std::string& tab) {
 
 void PairWindow::render() {
   const security::Pairing::Snapshot snap = deps_.pairing.snapshot();
-  const double remaining = std::max(0.0, snap.expiry - base::wall_seconds());
+  const double remaining = std::max(0.0, snap.expiry - snap.now);
   const double frac = snap.code ? std::clamp(remaining / security::PAIR_TTL_TRAY, 0.0, 1.0) : 0.0;
   const QString code = snap.code ? QString::fromStdString(*snap.code) : QStringLiteral("------");
   PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts);
@@ -141,7 +140,7 @@ void PairWindow::tick() {
     close();
     return;
   }
-  if (!snap.code || base::wall_seconds() >= snap.expiry) deps_.pairing.open(security::PAIR_TTL_TRAY);
+  if (!snap.code || snap.now >= snap.expiry) deps_.pairing.open(security::PAIR_TTL_TRAY);
   render();
 }
 

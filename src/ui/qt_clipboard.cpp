@@ -20,9 +20,8 @@ class QtClipboard : public input::Clipboard {
     return text;
   }
 
-  bool write_text(const std::string& text) override {
+  void write_text(const std::string& text) override {
     run_on_gui_thread([&] { QApplication::clipboard()->setText(QString::fromStdString(text)); });
-    return true;
   }
 
   std::optional<input::ClipboardContent> save() override {
@@ -43,7 +42,7 @@ class QtClipboard : public input::Clipboard {
     return content;
   }
 
-  bool restore(const input::ClipboardContent& content) override {
+  void restore(const input::ClipboardContent& content) override {
     run_on_gui_thread([&] {
       auto* data = new QMimeData;  // the clipboard takes ownership
       for (const auto& [format, bytes] : content.formats) {
@@ -51,7 +50,6 @@ class QtClipboard : public input::Clipboard {
       }
       QApplication::clipboard()->setMimeData(data);
     });
-    return true;
   }
 };
 

@@ -12,7 +12,7 @@ namespace {
 // on other threads only post the request there.
 class QtDesktop : public app::Desktop {
  public:
-  QtDesktop(const app::ProcessInfo& info, security::Pairing& pairing, sys::UpdateSlot& updates)
+  QtDesktop(const app::ProcessInfo& info, security::Pairing& pairing, system::UpdateSlot& updates)
       : info_(info), pairing_(pairing), updates_(updates) {}
 
   void open_pair_window(const std::string& start_tab) override {
@@ -47,7 +47,7 @@ class QtDesktop : public app::Desktop {
 
   const app::ProcessInfo& info_;
   security::Pairing& pairing_;
-  sys::UpdateSlot& updates_;
+  system::UpdateSlot& updates_;
   FontCache fonts_;  // used on the GUI thread only
   QrCache qr_;       // used on the GUI thread only
   std::mutex pair_win_lock_;
@@ -57,7 +57,7 @@ class QtDesktop : public app::Desktop {
 }  // namespace
 
 std::unique_ptr<app::Desktop> make_qt_desktop(const app::ProcessInfo& info, security::Pairing& pairing,
-                                              sys::UpdateSlot& updates) {
+                                              system::UpdateSlot& updates) {
   return std::make_unique<QtDesktop>(info, pairing, updates);
 }
 

@@ -8,7 +8,7 @@
 namespace quenderlin::security {
 class Pairing;
 }
-namespace quenderlin::sys {
+namespace quenderlin::system {
 class UpdateSlot;
 }
 
@@ -19,6 +19,6 @@ using QtSession = app::DesktopSession;
 // Makes the Qt application on the calling (main) thread, after checking that a display can be
 // opened (Qt would abort the process otherwise). Nothing when there is no display.
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
-                                            security::Pairing& pairing, sys::UpdateSlot& updates);
+                                            security::Pairing& pairing, system::UpdateSlot& updates);
 
 }  // namespace quenderlin::ui

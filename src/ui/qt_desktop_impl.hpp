@@ -9,7 +9,7 @@
 namespace quenderlin::security {
 class Pairing;
 }
-namespace quenderlin::sys {
+namespace quenderlin::system {
 class UpdateSlot;
 }
 
@@ -17,7 +17,7 @@ namespace quenderlin::ui {
 
 // The tray and the pairing window, on the GUI thread.
 std::unique_ptr<app::Desktop> make_qt_desktop(const app::ProcessInfo& info, security::Pairing& pairing,
-                                              sys::UpdateSlot& updates);
+                                              system::UpdateSlot& updates);
 
 // The clipboard through QClipboard, reached from any thread.
 std::shared_ptr<input::Clipboard> make_qt_clipboard();

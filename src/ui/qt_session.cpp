@@ -20,7 +20,7 @@ class QtEventLoop : public app::EventLoop {
 }  // namespace
 
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
-                                            security::Pairing& pairing, sys::UpdateSlot& updates) {
+                                            security::Pairing& pairing, system::UpdateSlot& updates) {
   if (!app::display_available()) return nullptr;
   auto* app = new QApplication(argc, argv);  // lives until the process ends
   QApplication::setQuitOnLastWindowClosed(false);

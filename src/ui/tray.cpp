@@ -56,22 +56,22 @@ class TrayMenu {
 
   // The check mark and the update row follow the live state each time the menu is shown.
   void refresh() {
-    autostart_->setChecked(sys::autostart_enabled());
+    autostart_->setChecked(system::autostart_enabled());
     const auto info = deps_.updates.get();
     update_->setText(update_row_text(info ? std::optional(info->version) : std::nullopt));
     update_->setVisible(info.has_value());
   }
 
   void on_toggle_autostart() {
-    (void)sys::autostart_set(!sys::autostart_enabled(), port_);
-    autostart_->setChecked(sys::autostart_enabled());
+    (void)system::autostart_set(!system::autostart_enabled(), port_);
+    autostart_->setChecked(system::autostart_enabled());
   }
 
   void on_update() {
     const auto info = deps_.updates.get();
     if (!info) return;
     try {
-      (void)sys::download_and_install_update(*info);
+      (void)system::download_and_install_update(*info);
     } catch (const std::exception& e) {
       std::printf("  [update] failed: %s\n", e.what());
       std::fflush(stdout);
@@ -99,7 +99,7 @@ app::TrayOutcome run_tray(const TrayDeps& deps, net::ExclusiveHTTPServer& server
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return app::TrayOutcome::unavailable;
   const QImage image = make_tray_image();
   if (image.isNull()) return app::TrayOutcome::unavailable;
-  base::start_detached([&updates = deps.updates] { sys::update_loop(updates); });
+  base::start_detached([&updates = deps.updates] { system::update_loop(updates); });
 
   TrayMenu menu(deps, server, port);
   QSystemTrayIcon icon(QIcon(QPixmap::fromImage(image)));

@@ -11,7 +11,7 @@
 namespace quenderlin::net {
 class ExclusiveHTTPServer;
 }
-namespace quenderlin::sys {
+namespace quenderlin::system {
 class UpdateSlot;
 }
 
@@ -22,7 +22,7 @@ QString tray_header_text(int port);
 QString update_row_text(const std::optional<std::string>& version);
 
 struct TrayDeps {
-  sys::UpdateSlot& updates;
+  system::UpdateSlot& updates;
   std::function<void(const std::string& tab)> open_pair_window;
 };
 

@@ -94,7 +94,7 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
   release.set_value();
   while (desktop.pair_window_open()) std::this_thread::yield();
   EXPECT_EQ(opens, 1);
-  EXPECT_EQ(pairing.try_code(console_code), std::optional<bool>(false));  // the console code was replaced
+  EXPECT_EQ(pairing.try_code(console_code), security::CodeResult::wrong);  // the console code was replaced
 
   desktop.open_pair_window("code");  // the flag is clear again: a new code, a new file
   while (desktop.pair_window_open()) std::this_thread::yield();

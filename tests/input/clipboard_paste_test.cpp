@@ -25,7 +25,7 @@ struct ClipboardFixture : ::testing::Test {
   Recorder rec;
   FakeKeyboard keyboard{rec};
   FakeClipboard clipboard{rec};
-  TypingTools tools{keyboard, &clipboard, rec.pause(), rec.clock(), rec.log()};
+  TypingContext tools{keyboard, &clipboard, rec.pause(), rec.clock(), rec.log()};
 };
 
 TEST_F(ClipboardFixture, PastesAfterConfirmedWriteAndPutsTheEarlierTextBack) {
@@ -130,7 +130,7 @@ TEST_F(ClipboardFixture, FailingKeystrokeSkipsTheRestoreAndFallsBack) {
 TEST(ClipboardPath, NoClipboardFailsAtOnceAndTypesCharacters) {
   Recorder rec;
   FakeKeyboard keyboard{rec};
-  TypingTools tools{keyboard, nullptr, rec.pause(), rec.clock(), rec.log()};
+  TypingContext tools{keyboard, nullptr, rec.pause(), rec.clock(), rec.log()};
   type_text_via_clipboard("ab", tools);
   EXPECT_EQ(rec.events, (Events{"log clipboard failed -> char typing: ClipboardError: no clipboard in this session",
                                 "type a", "pause 8", "type b", "pause 8", "finish typing"}));

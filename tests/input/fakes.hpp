@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 #include "base/utf8.hpp"
 
 namespace quenderlin::input::testing {
@@ -115,21 +115,19 @@ class FakeClipboard : public Clipboard {
     if (fail_read) throw std::runtime_error("clipboard is busy");
     return content.text;
   }
-  bool write_text(const std::string& text) override {
+  void write_text(const std::string& text) override {
     rec_.events.push_back("clip write " + text);
     ++writes;
     if (confirm_from && writes >= *confirm_from) content = ClipboardContent{text, {{"text/plain", text}}};
-    return true;
   }
   std::optional<ClipboardContent> save() override {
     rec_.events.push_back("clip save");
     if (fail_save) return std::nullopt;
     return content;
   }
-  bool restore(const ClipboardContent& saved) override {
+  void restore(const ClipboardContent& saved) override {
     rec_.events.push_back("clip restore " + std::to_string(saved.formats.size()) + " formats");
     content = saved;
-    return true;
   }
 
   ClipboardContent content;

@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "input/char_typing.hpp"
-#include "input/make_injector.hpp"
+#include "base/paths.hpp"
+#include "input/text_injector.hpp"
 #include "ui/qt_desktop_impl.hpp"
 
 namespace {
@@ -31,7 +32,7 @@ std::string read_file(const char* path) {
 
 int type_per_character(const std::string& text) {
   auto keyboard = input::make_keyboard();
-  input::TypingTools tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
+  input::TypingContext tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
                            [] { return 0.0; }, [](const std::string&) {}};
   const auto start = std::chrono::steady_clock::now();
   input::type_chars(input::decode_utf8(text), tools);
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
   if (mode == "chars") return type_per_character(read_file(argv[2]));
 
   QApplication app(argc, argv);  // the clipboard needs the GUI thread's loop running
-  auto injector = input::make_injector(ui::make_qt_clipboard());
+  auto injector = input::make_injector(ui::make_qt_clipboard(), base::config_dir());
   const std::string arg = mode == "text" ? read_file(argv[2]) : argv[2];
   int status = 0;
   const bool hold = argc > 3 && std::string(argv[3]) == "hold";

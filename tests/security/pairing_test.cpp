@@ -30,30 +30,30 @@ TEST(Pairing, AttemptCountingTable) {
   struct Case {
     const char* name;
     int wrong_before;
-    std::optional<bool> right_gives;
+    CodeResult right_gives;
   };
   const std::vector<Case> cases = {
-      {"no wrong try", 0, true},
-      {"four wrong tries", 4, true},
-      {"five wrong tries burn the code", 5, std::nullopt},
+      {"no wrong try", 0, CodeResult::right},
+      {"four wrong tries", 4, CodeResult::right},
+      {"five wrong tries burn the code", 5, CodeResult::no_pairing},
   };
   for (const auto& c : cases) {
     Pairing p;
     const std::string code = p.open(PAIR_TTL_TRAY);
     for (int i = 0; i < c.wrong_before; ++i)
-      ASSERT_EQ(p.try_code(wrong_for(code)), std::optional<bool>(false)) << c.name;
+      ASSERT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong) << c.name;
     EXPECT_EQ(p.try_code(code), c.right_gives) << c.name;
     const auto snap = p.snapshot();
     EXPECT_FALSE(snap.code.has_value()) << c.name;
-    EXPECT_EQ(snap.consumed, c.right_gives.has_value()) << c.name;
-    EXPECT_EQ(p.try_code(code), std::nullopt) << c.name;
+    EXPECT_EQ(snap.consumed, c.right_gives == CodeResult::right) << c.name;
+    EXPECT_EQ(p.try_code(code), CodeResult::no_pairing) << c.name;
   }
 }
 
 TEST(Pairing, BeforeAnyOpenThereIsNoActivePairing) {
   Pairing p;
-  EXPECT_EQ(p.try_code(""), std::nullopt);
-  EXPECT_EQ(p.try_code("123456"), std::nullopt);
+  EXPECT_EQ(p.try_code(""), CodeResult::no_pairing);
+  EXPECT_EQ(p.try_code("123456"), CodeResult::no_pairing);
   EXPECT_FALSE(p.snapshot().code.has_value());
 }
 
@@ -62,9 +62,9 @@ TEST(Pairing, ExpiryIsInclusiveAndAnExpiredCodeStaysStored) {
   Pairing p(clock.fn());
   const std::string code = p.open(120);
   *clock.now += 120.0;
-  EXPECT_EQ(p.try_code(wrong_for(code)), std::optional<bool>(false));  // at the very instant: still live
+  EXPECT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong);  // at the very instant: still live
   *clock.now += 0.001;
-  EXPECT_EQ(p.try_code(code), std::nullopt);
+  EXPECT_EQ(p.try_code(code), CodeResult::no_pairing);
   EXPECT_EQ(p.snapshot().code, code);
   EXPECT_DOUBLE_EQ(p.snapshot().expiry, 1120.0);
   EXPECT_FALSE(p.snapshot().consumed);
@@ -76,9 +76,9 @@ TEST(Pairing, ReopenResetsAttemptsAndTheOldCodeCountsAsWrong) {
   for (int i = 0; i < 4; ++i) p.try_code(wrong_for(old_code));
   std::string code = p.open(PAIR_TTL_TRAY);
   while (code == old_code) code = p.open(PAIR_TTL_TRAY);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.try_code(old_code), std::optional<bool>(false));
-  EXPECT_EQ(p.try_code(wrong_for(code)), std::optional<bool>(false));
-  EXPECT_EQ(p.try_code(code), std::optional<bool>(true));  // four wrong against the new code
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.try_code(old_code), CodeResult::wrong);
+  EXPECT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong);
+  EXPECT_EQ(p.try_code(code), CodeResult::right);  // four wrong against the new code
 }
 
 TEST(Pairing, LookalikeCandidatesAreWrong) {
@@ -92,11 +92,11 @@ TEST(Pairing, LookalikeCandidatesAreWrong) {
                                                "",
                                                "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5",
                                                "\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93"};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.try_code(lookalikes[i]), std::optional<bool>(false)) << i;
-  EXPECT_EQ(p.try_code(code), std::optional<bool>(true));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.try_code(lookalikes[i]), CodeResult::wrong) << i;
+  EXPECT_EQ(p.try_code(code), CodeResult::right);
   p.open(PAIR_TTL_TRAY);
   for (std::size_t i = 4; i < lookalikes.size(); ++i)
-    EXPECT_EQ(p.try_code(lookalikes[i]), std::optional<bool>(false)) << i;
+    EXPECT_EQ(p.try_code(lookalikes[i]), CodeResult::wrong) << i;
 }
 
 TEST(Pairing, TwoRightCodesAtOnceGiveOneSuccess) {
@@ -108,7 +108,7 @@ TEST(Pairing, TwoRightCodesAtOnceGiveOneSuccess) {
     auto attempt = [&] {
       while (!go) std::this_thread::yield();
       const auto r = p.try_code(code);
-      (r == std::optional<bool>(true) ? right : none)++;
+      (r == CodeResult::right ? right : none)++;
     };
     std::thread a(attempt), b(attempt);
     go = true;

@@ -2,7 +2,7 @@
 
 #include "system/autostart.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 TEST(AutostartElsewhere, ReadsAsOffAndEveryChangeFails) {
@@ -14,4 +14,4 @@ TEST(AutostartElsewhere, ReadsAsOffAndEveryChangeFails) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 TEST(AutostartCommand, QuotesPiecesWithBlanksAndNamesOnlyAPortOtherThanTheDefault) {
@@ -27,4 +27,4 @@ TEST(AutostartCommand, StartsWithThisProgramsOwnPath) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 TEST(InstallerFileName, TakesTheLastPieceOfTheAddressOrFallsBack) {
@@ -49,4 +49,4 @@ TEST(Sha256FileHex, DigestsTheWholeFile) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -6,7 +6,7 @@
 #include "system/http_get.hpp"
 #include "system/loopback_http_server.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 using test::CannedAnswer;
@@ -45,4 +45,4 @@ TEST(HttpGet, TextBeyondTheLimitIsRefused) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 TEST(ReadManifest, TrimsMembersLowerCasesTheChecksumAndKeepsNotesAsJson) {
@@ -57,4 +57,4 @@ TEST(ReadManifest, RefusesBodiesThatAreNotAJsonObject) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

@@ -11,7 +11,7 @@
 #include "system/loopback_http_server.hpp"
 #include "system/updater.hpp"
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 using test::CannedAnswer;
@@ -259,4 +259,4 @@ TEST(UpdateSlot, GivesCopiesAndIsReplacedWhole) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

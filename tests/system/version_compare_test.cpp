@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quenderlin::sys {
+namespace quenderlin::system {
 namespace {
 
 TEST(VerTuple, ReadsEveryPieceAsItsDigits) {
@@ -51,4 +51,4 @@ TEST(IsNewer, ComparesNumbersByValueAndLongerSequencesAsGreater) {
 }
 
 }  // namespace
-}  // namespace quenderlin::sys
+}  // namespace quenderlin::system

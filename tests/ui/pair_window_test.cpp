@@ -109,7 +109,7 @@ TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
   const std::string old_code = *pairing_.snapshot().code;
   for (int i = 0; i < 5 && *pairing_.snapshot().code == old_code; ++i) press_at(QPointF(170, 288));
   EXPECT_NE(*pairing_.snapshot().code, old_code);
-  EXPECT_EQ(pairing_.try_code(old_code), false);
+  EXPECT_EQ(pairing_.try_code(old_code), security::CodeResult::wrong);
 }
 
 TEST_F(PairWindowTest, ClosesAfterAPairingAndRenewsABurnedCode) {
@@ -120,7 +120,7 @@ TEST_F(PairWindowTest, ClosesAfterAPairingAndRenewsABurnedCode) {
   ASSERT_FALSE(pairing_.snapshot().code);
   EXPECT_TRUE(process_until([&] { return pairing_.snapshot().code.has_value(); }));
 
-  ASSERT_EQ(pairing_.try_code(*pairing_.snapshot().code), true);
+  ASSERT_EQ(pairing_.try_code(*pairing_.snapshot().code), security::CodeResult::right);
   EXPECT_TRUE(process_until([&] { return window_.isNull(); }));
   EXPECT_EQ(closed_, 1);
 }

@@ -26,7 +26,7 @@ void settle() {
 TEST(QtDesktop, OneWindowAtATimeFromAnyThread) {
   app::ProcessInfo info{"host", 8765, {}};
   security::Pairing pairing;
-  sys::UpdateSlot updates;
+  system::UpdateSlot updates;
   auto desktop = make_qt_desktop(info, pairing, updates);
 
   std::thread other([&] {

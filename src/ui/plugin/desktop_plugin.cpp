@@ -5,7 +5,7 @@
 
 extern "C" __attribute__((visibility("default"))) quenderlin::app::DesktopSession* quenderlin_start_desktop(
     int* argc, char** argv, const quenderlin::app::ProcessInfo* info, quenderlin::security::Pairing* pairing,
-    quenderlin::sys::UpdateSlot* updates) {
+    quenderlin::system::UpdateSlot* updates) {
   return quenderlin::ui::start_qt_desktop(*argc, argv, *info, *pairing, *updates).release();
 }
 

@@ -28,7 +28,7 @@ using LogLine = std::function<void(const std::string&)>;
 
 // What the typing functions work with. main makes one over the real devices; tests make one
 // over recording fakes, with a pause that only advances a fake clock.
-struct TypingTools {
+struct TypingContext {
   Keyboard& keyboard;
   Clipboard* clipboard = nullptr;  // null: no clipboard in this session
   Pause pause;

@@ -1,4 +1,4 @@
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 
 #include <algorithm>
 
