@@ -23,9 +23,7 @@ Slot& slot() noexcept {
 }  // namespace crash
 namespace {
 
-std::string format_now(const char* format) {
-  return base::format_local_time(std::time(nullptr), format);
-}
+std::string format_now(const char* format) { return base::format_local_time(std::time(nullptr), format); }
 
 std::string readable_type_name(const std::type_info* type) {
   if (type == nullptr) return "unknown error";

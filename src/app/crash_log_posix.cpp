@@ -101,7 +101,6 @@ int descriptor_of(std::FILE* file) noexcept { return ::fileno(file); }
 
 long long process_id() noexcept { return static_cast<long long>(::getpid()); }
 
-
 std::string stack_trace() {
   void* frames[MAX_FRAMES];
   const int count = backtrace(frames, MAX_FRAMES);

@@ -106,7 +106,6 @@ int descriptor_of(std::FILE* file) noexcept { return ::_fileno(file); }
 
 long long process_id() noexcept { return static_cast<long long>(::GetCurrentProcessId()); }
 
-
 std::string stack_trace() {
   void* frames[MAX_FRAMES];
   const USHORT count = ::CaptureStackBackTrace(0, MAX_FRAMES, frames, nullptr);

@@ -33,7 +33,7 @@ struct TypingContext {
   Clipboard* clipboard = nullptr;  // null: no clipboard in this session
   Pause pause;
   base::SecondsClock now;  // monotonic seconds, for the clipboard deadline
-  LogLine log;       // one line of the typing log
+  LogLine log;             // one line of the typing log
 };
 
 // A failure of text injection that carries its kind, for the typing log.

@@ -16,8 +16,8 @@ struct PairBody {
     unanswered,  // JSON but not an object: no answer
   };
   Kind kind;
-  std::string code;  // the candidate for try_code
-  base::Json eph_pub;      // the phone key as sent; sealing refuses anything but hexadecimal text
+  std::string code;    // the candidate for try_code
+  base::Json eph_pub;  // the phone key as sent; sealing refuses anything but hexadecimal text
 };
 
 // The code is the string as sent; an integer is taken as its decimal text, so 123456 can pair;

@@ -40,10 +40,10 @@ std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& bo
     return refusal(400, "bad key exchange");
   }
   return plain_answer(200, base::Json{{"v", sealed.v},
-                                {"server_pub", sealed.server_pub},
-                                {"nonce", sealed.nonce},
-                                {"ct", sealed.ct},
-                                {"hostname", ctx.hostname}});
+                                      {"server_pub", sealed.server_pub},
+                                      {"nonce", sealed.nonce},
+                                      {"ct", sealed.ct},
+                                      {"hostname", ctx.hostname}});
 }
 
 }  // namespace quenderlin::net

@@ -9,7 +9,6 @@
 
 namespace quenderlin::system {
 
-
 // Seconds between the end of one update check and the start of the next.
 inline constexpr long long UPDATE_INTERVAL_S = 86400;
 

@@ -9,8 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    (void)quenderlin::sys::read_manifest(std::string_view(reinterpret_cast<const char*>(data), size),
-                                         base::VERSION);
+    (void)quenderlin::sys::read_manifest(std::string_view(reinterpret_cast<const char*>(data), size), base::VERSION);
   } catch (const quenderlin::sys::ManifestError&) {
   }
   return 0;

@@ -55,9 +55,11 @@ TEST(PairRoute, MissingKeyCostsNoAttempt) {
 TEST(PairRoute, WrongCodesOfEveryShapeCountAnAttempt) {
   Fixture f;
   const std::string code = f.pairing.open(120);
-  const std::vector<base::Json> wrong = {base::Json(nullptr), base::Json(1.5), base::Json::array({code}), base::Json("\xD9\xA1\xD9\xA2")};
+  const std::vector<base::Json> wrong = {base::Json(nullptr), base::Json(1.5), base::Json::array({code}),
+                                         base::Json("\xD9\xA1\xD9\xA2")};
   for (const auto& w : wrong) {
-    EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", w}, {"eph_pub", PHONE_PUB}}))), "bad code") << base::to_json(w);
+    EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", w}, {"eph_pub", PHONE_PUB}}))), "bad code")
+        << base::to_json(w);
   }
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"eph_pub", PHONE_PUB}}))), "bad code");  // the fifth
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", PHONE_PUB}}))), "no active pairing");
@@ -74,8 +76,8 @@ TEST(PairRoute, CodeAsJsonIntegerPairs) {
 }
 
 TEST(PairRoute, UnusableKeyUsesTheCodeUp) {
-  for (const base::Json& key :
-       {base::Json("zz"), base::Json(PHONE_PUB.substr(0, 62)), base::Json(std::string(64, '0')), base::Json(42), base::Json::array({1})}) {
+  for (const base::Json& key : {base::Json("zz"), base::Json(PHONE_PUB.substr(0, 62)), base::Json(std::string(64, '0')),
+                                base::Json(42), base::Json::array({1})}) {
     Fixture f;
     const std::string code = f.pairing.open(120);
     const auto a = pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", key}}));

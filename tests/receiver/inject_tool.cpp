@@ -33,7 +33,7 @@ std::string read_file(const char* path) {
 int type_per_character(const std::string& text) {
   auto keyboard = input::make_keyboard();
   input::TypingContext tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
-                           [] { return 0.0; }, [](const std::string&) {}};
+                             [] { return 0.0; }, [](const std::string&) {}};
   const auto start = std::chrono::steady_clock::now();
   input::type_chars(input::decode_utf8(text), tools);
   const auto took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

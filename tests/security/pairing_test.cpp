@@ -40,8 +40,7 @@ TEST(Pairing, AttemptCountingTable) {
   for (const auto& c : cases) {
     Pairing p;
     const std::string code = p.open(PAIR_TTL_TRAY);
-    for (int i = 0; i < c.wrong_before; ++i)
-      ASSERT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong) << c.name;
+    for (int i = 0; i < c.wrong_before; ++i) ASSERT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong) << c.name;
     EXPECT_EQ(p.try_code(code), c.right_gives) << c.name;
     const auto snap = p.snapshot();
     EXPECT_FALSE(snap.code.has_value()) << c.name;
@@ -95,8 +94,7 @@ TEST(Pairing, LookalikeCandidatesAreWrong) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.try_code(lookalikes[i]), CodeResult::wrong) << i;
   EXPECT_EQ(p.try_code(code), CodeResult::right);
   p.open(PAIR_TTL_TRAY);
-  for (std::size_t i = 4; i < lookalikes.size(); ++i)
-    EXPECT_EQ(p.try_code(lookalikes[i]), CodeResult::wrong) << i;
+  for (std::size_t i = 4; i < lookalikes.size(); ++i) EXPECT_EQ(p.try_code(lookalikes[i]), CodeResult::wrong) << i;
 }
 
 TEST(Pairing, TwoRightCodesAtOnceGiveOneSuccess) {
