@@ -16,10 +16,14 @@ ln -s /usr/include/boost "$inc/boost"
 for curl in /usr/include/curl /usr/include/*/curl; do
   [ -d "$curl" ] && { ln -s "$curl" "$inc/curl"; break; }
 done
+# The product header that CMake generates from the project's version.
+version=$(sed -n 's/^project(quenderlin VERSION \([0-9.]*\).*/\1/p' "$src/../CMakeLists.txt")
+mkdir -p "$inc/base"
+sed -e "s/@PROJECT_VERSION@/$version/g" -e 's/@QUENDERLIN_[A-Z_]*_URL@//g' "$src/base/product.hpp.in" >"$inc/base/product.hpp"
 status=0
 for f in "${files[@]}"; do
   if ! "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0A00 \
-      -I"$src" -isystem "$inc" "$f"; then
+      -I"$src" -I"$inc" -isystem "$inc" "$f"; then
     echo "FAILED: ${f#$src/}"
     status=1
   fi
