@@ -6,7 +6,6 @@
 #include "input/injector.hpp"
 #include "net/command_body.hpp"
 #include "net/routes.hpp"
-#include "net/routes.hpp"
 #include "net/verify.hpp"
 #include "base/utf8.hpp"
 #include "security/nonce_guard.hpp"

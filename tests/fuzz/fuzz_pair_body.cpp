@@ -5,7 +5,6 @@
 
 #include "input/injector.hpp"
 #include "net/pair_body.hpp"
-#include "net/request_pair_gate.hpp"
 #include "net/routes.hpp"
 #include "base/utf8.hpp"
 #include "security/nonce_guard.hpp"

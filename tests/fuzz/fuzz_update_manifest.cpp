@@ -9,8 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    (void)quenderlin::sys::read_manifest(std::string_view(reinterpret_cast<const char*>(data), size), base::VERSION);
-  } catch (const quenderlin::sys::ManifestError&) {
+    (void)quenderlin::system::read_manifest(std::string_view(reinterpret_cast<const char*>(data), size),
+                                            quenderlin::base::VERSION);
+  } catch (const quenderlin::system::ManifestError&) {
   }
   return 0;
 }
