@@ -19,7 +19,9 @@ std::filesystem::path plugin_path() {
 
 std::unique_ptr<DesktopSession> start_desktop(int& argc, char** argv, const ProcessInfo& info,
                                               security::Pairing& pairing, system::UpdateSlot& updates) {
-  if (!display_available()) return nullptr;
+  // Held until Qt has connected on its own (see DisplayHold).
+  const std::unique_ptr<DisplayHold> display = hold_display();
+  if (!display) return nullptr;
   void* plugin = dlopen(plugin_path().c_str(), RTLD_NOW | RTLD_LOCAL);  // kept open for the process
   if (plugin == nullptr) return nullptr;
   const auto entry = reinterpret_cast<DesktopPluginEntry>(dlsym(plugin, DESKTOP_PLUGIN_ENTRY));
