@@ -261,9 +261,18 @@ def selection_owner(display, selection):
 
 
 def start_tray_host(xvfb):
-    """icewm with its notification area, ready once it owns the system tray selection."""
-    xvfb.start_helper("icewm")
-    harness.wait_until(lambda: selection_owner(xvfb.display, "_NET_SYSTEM_TRAY_S0"), what="the tray host")
+    """icewm with its notification area, ready once it owns the system tray selection.
+
+    An X server with no client resets when the last one leaves (our own probes included) and
+    refuses connections meanwhile; an icewm that was refused has ended, and is started again."""
+    host = [xvfb.start_helper("icewm")]
+
+    def owns_tray():
+        if host[0].poll() is not None:
+            host[0] = xvfb.start_helper("icewm")
+            return 0
+        return selection_owner(xvfb.display, "_NET_SYSTEM_TRAY_S0")
+    harness.wait_until(owns_tray, what="the tray host")
 
 
 def save_screenshot(xvfb, name, crop=None, around=None, size=None):
