@@ -1,18 +1,17 @@
 #include <dlfcn.h>
 
 #include <filesystem>
-#include <system_error>
 
 #include "app/desktop_session.hpp"
 #include "app/display.hpp"
+#include "system/autostart.hpp"
 
 namespace quenderlin::app {
 namespace {
 
 std::filesystem::path plugin_path() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (ec ? std::filesystem::path(".") : exe.parent_path()) / "quenderlin-desktop.so";
+  const std::filesystem::path exe = system::own_executable_path();
+  return (exe.empty() ? std::filesystem::path(".") : exe.parent_path()) / "quenderlin-desktop.so";
 }
 
 }  // namespace

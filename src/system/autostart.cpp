@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "base/product.hpp"
-#include "system/executable_path.hpp"
 
 namespace quenderlin::system {
 namespace {

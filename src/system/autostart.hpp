@@ -13,6 +13,9 @@ inline constexpr const wchar_t* RUN_VALUE = L"Quenderlin";
 // only when it is not the default 8765; every piece that holds a blank is put in double quotes.
 std::string autostart_command_for(std::string_view executable, long long port);
 
+// The full path of this program's executable file as UTF-8; empty when the system cannot say.
+std::string own_executable_path();
+
 // The same for this program's own executable file (UTF-8).
 std::string autostart_command(long long port);
 

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "base/utf16.hpp"
 #include "system/autostart.hpp"
 
 namespace quenderlin::system {
@@ -66,6 +68,16 @@ bool autostart_set(bool enable, long long port) noexcept {
     return enable ? write_entry(key.get(), port) : remove_entry(key.get());
   } catch (...) {
     return false;
+  }
+}
+
+std::string own_executable_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return base::narrow(std::wstring_view(buffer.data(), length));
+    buffer.resize(buffer.size() * 2);  // the path was cut short
   }
 }
 
