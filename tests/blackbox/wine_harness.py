@@ -41,7 +41,7 @@ def main():
     if missing:
         print("skipped: not available: %s" % ", ".join(missing))
         sys.exit(SKIP_STATUS)
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
 
 
 def _wine_env(prefix, display):
@@ -168,14 +168,15 @@ def _text(raw):
 
 
 class WineProgram(harness.Program):
-    """One run of quenderlin.exe under Wine; lines read off it lose their CR."""
+    """One run of quenderlin.exe (or of exe, a Windows or Unix path) under Wine; lines read off it
+    lose their CR."""
 
-    def __init__(self, wine, *args):
+    def __init__(self, wine, *args, exe=EXE, env=None):
         self.home = None
         self.own_home = False
         self.wine = wine
-        self.proc = subprocess.Popen(["wine", EXE, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     stdin=subprocess.DEVNULL, env=wine.env)
+        self.proc = subprocess.Popen(["wine", exe, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, env=dict(wine.env, **(env or {})))
         self.lines = []
         self.port = None
 
