@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr DWORD WAIT_FOR_EXIT_MS = 5000;  // the instance ends by itself
+constexpr DWORD WAIT_FOR_EXIT_MS = 5000;     // the instance ends by itself
 constexpr DWORD WAIT_AFTER_CLOSE_MS = 3000;  // after WM_CLOSE
-constexpr DWORD WAIT_AFTER_END_MS = 5000;  // after TerminateProcess
+constexpr DWORD WAIT_AFTER_END_MS = 5000;    // after TerminateProcess
 constexpr DWORD POLL_MS = 100;
 
 class Handle {
@@ -115,8 +115,8 @@ std::vector<Instance> instances_of(const Program& exe) {
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
     if (entry.th32ProcessID == GetCurrentProcessId() || entry.th32ProcessID == 0) continue;
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
-                               entry.th32ProcessID));
+    Handle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
     if (!process.valid()) continue;
     std::wstring image(32768, L'\0');
     DWORD size = static_cast<DWORD>(image.size());

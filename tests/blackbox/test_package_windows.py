@@ -311,9 +311,9 @@ class SetupTest(WineTest):
         its output, and a pipe would stay open for as long as the new version runs)."""
         out_path = os.path.join(self.wine.dir, "driver.out")
         with open(out_path, "wb") as out:
-            status = subprocess.run(["wine", UPDATE_DRIVER], env=dict(self.wine.env, QUENDERLIN_UPDATE_URL=manifest_url),
-                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                                    timeout=120).returncode
+            env = dict(self.wine.env, QUENDERLIN_UPDATE_URL=manifest_url)
+            status = subprocess.run(["wine", UPDATE_DRIVER], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.DEVNULL, timeout=120).returncode
         with open(out_path, "rb") as f:
             return status, f.read().decode("utf-8").replace("\r\n", "\n")
 
