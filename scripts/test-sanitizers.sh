@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the sanitizer presets (CMakePresets.json) and runs the tests under them:
 #   asan  every unit and black-box test under AddressSanitizer + UndefinedBehaviorSanitizer
-#         (build-asan/), the tests of the Windows build (syntax check, Wine) aside;
+#         (build-asan/), the tests of the Windows build (syntax check, Wine) and of the packages aside;
 #   tsan  the concurrency tests under ThreadSanitizer (build-tsan/, no Qt desktop): unit tests
 #         whose name holds Thread, Race, Concurrent, Parallel, AtOnce, TypeLock or UpdateSlot
 #         (the nonce and pairing races, typing serialisation, the update slot, worker threads),

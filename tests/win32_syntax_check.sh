@@ -17,7 +17,7 @@ for curl in /usr/include/curl /usr/include/*/curl; do
   [ -d "$curl" ] && { ln -s "$curl" "$inc/curl"; break; }
 done
 # The product header that CMake generates from the project's version.
-version=$(sed -n 's/^project(quenderlin VERSION \([0-9.]*\).*/\1/p' "$src/../CMakeLists.txt")
+version=$(sed -n 's/^  set(QUENDERLIN_VERSION \([0-9.]*\))$/\1/p' "$src/../CMakeLists.txt")
 mkdir -p "$inc/base"
 sed -e "s/@PROJECT_VERSION@/$version/g" -e 's/@QUENDERLIN_[A-Z_]*_URL@//g' "$src/base/product.hpp.in" >"$inc/base/product.hpp"
 status=0
