@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "base/paths.hpp"
+#include "base/product.hpp"
 #include "base/threads.hpp"
 #include "security/pairing.hpp"
 #include "base/atomic_file.hpp"
@@ -17,18 +18,39 @@ std::string pair_code_message(const std::string& code, double ttl, const char* l
   return "Pairing code: " + code + line_break + "Enter it in the app within " + std::to_string(minutes) + " min.";
 }
 
-void show_pair_code(const std::string& code, double ttl, const std::filesystem::path& config_dir,
+std::string pair_stopped_message(const char* line_break) {
+  return std::string("Pairing is stopped: too many wrong codes were tried.") + line_break + "Restart " +
+         base::PRODUCT_NAME + " to pair a phone.";
+}
+
+namespace {
+
+// Writes the message (with the platform's line break) to PAIR_CODE_FILE and opens it, or prints
+// it (with line feeds) when either fails. message(line_break) makes the text.
+void show_pair_text(const std::function<std::string(const char*)>& message, const std::filesystem::path& config_dir,
                     const FileOpener& open, const TextPrinter& print) {
   bool shown = false;
   try {
     // Absolute, so the opener never takes the path for one of its options.
     const auto file = std::filesystem::absolute(config_dir / PAIR_CODE_FILE);
-    base::write_file_atomically(file, pair_code_message(code, ttl, base::line_ending()));
+    base::write_file_atomically(file, message(base::line_ending()));
     shown = open(file);
   } catch (const std::exception&) {
     shown = false;
   }
-  if (!shown) print(pair_code_message(code, ttl, "\n") + "\n");
+  if (!shown) print(message("\n") + "\n");
+}
+
+}  // namespace
+
+void show_pair_code(const std::string& code, double ttl, const std::filesystem::path& config_dir,
+                    const FileOpener& open, const TextPrinter& print) {
+  show_pair_text([&](const char* line_break) { return pair_code_message(code, ttl, line_break); }, config_dir, open,
+                 print);
+}
+
+void show_pair_stopped(const std::filesystem::path& config_dir, const FileOpener& open, const TextPrinter& print) {
+  show_pair_text(pair_stopped_message, config_dir, open, print);
 }
 
 void print_to_stdout(const std::string& text) {
@@ -60,8 +82,11 @@ void HeadlessDesktop::show_fallback() {
       d.pair_win_open_ = false;
     }
   } clear{*this};
-  const std::string code = pairing_.open(security::PAIR_TTL_TRAY);
-  show_pair_code(code, security::PAIR_TTL_TRAY, config_dir_, open_, print_);
+  if (const auto code = pairing_.renew(security::PAIR_TTL_TRAY)) {
+    show_pair_code(*code, security::PAIR_TTL_TRAY, config_dir_, open_, print_);
+  } else {
+    show_pair_stopped(config_dir_, open_, print_);
+  }
 }
 
 bool HeadlessDesktop::pair_window_open() const {

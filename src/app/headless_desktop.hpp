@@ -22,10 +22,17 @@ inline constexpr const char* PAIR_CODE_FILE = "pairing_code.txt";
 // with minutes = ttl / 60 rounded down, at least 1.
 std::string pair_code_message(const std::string& code, double ttl, const char* line_break);
 
+// The note shown in place of a code once wrong codes have stopped pairing: without a desktop to
+// ask for a new code at, a restart gives the budget back.
+std::string pair_stopped_message(const char* line_break);
+
 // Shows a code without a GUI toolkit: writes PAIR_CODE_FILE in config_dir (the platform's line
 // break, none after the last line) and opens it; prints the message instead when either fails.
 void show_pair_code(const std::string& code, double ttl, const std::filesystem::path& config_dir,
                     const FileOpener& open, const TextPrinter& print);
+
+// The same for the stopped note.
+void show_pair_stopped(const std::filesystem::path& config_dir, const FileOpener& open, const TextPrinter& print);
 
 // Standard output, flushed.
 void print_to_stdout(const std::string& text);
@@ -37,8 +44,9 @@ class HeadlessDesktop : public Desktop {
   HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir);
   HeadlessDesktop(security::Pairing& pairing, std::filesystem::path config_dir, FileOpener open, TextPrinter print);
 
-  // Unless a fallback is already under way, opens a fresh code for PAIR_TTL_TRAY on a background
-  // thread and shows it; the flag is cleared afterwards, so the next call does it all again.
+  // Unless a fallback is already under way, renews the code for PAIR_TTL_TRAY on a background
+  // thread and shows it (or, when wrong codes have stopped pairing, the stopped note); the flag is
+  // cleared afterwards, so the next call does it all again.
   void open_pair_window(const std::string& start_tab) override;
   TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override;
 

@@ -21,6 +21,7 @@ constexpr double CODE_MIDDLE_Y = (522 + 732) / 2.0;
 constexpr QRect BUTTON{90, 786, 840, 156};
 constexpr double BUTTON_MIDDLE_Y = (786 + 942) / 2.0;
 constexpr double HOVER_GAIN = 1.12;
+constexpr int FONT_STOPPED = 18;
 
 QColor colour(std::string_view token) {
   const Rgb c = hex_rgb(token);
@@ -97,7 +98,17 @@ void draw_button(QPainter& p, bool hover) {
   p.drawImage(BUTTON.topLeft(), fill);
 }
 
-QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fonts) {
+// In the code's box: what happened, and what to do about it.
+void draw_stopped(QPainter& p, FontCache& fonts) {
+  const QRawFont& heading = fonts.font(FontWeight::semibold, FONT_STOPPED * RENDER_SCALE);
+  const QRawFont& hint = fonts.font(FontWeight::regular, FONT_BODY * RENDER_SCALE);
+  const double gap = 4 * RENDER_SCALE;
+  const double top = CODE_MIDDLE_Y - (line_height(heading) + gap + line_height(hint)) / 2.0;
+  draw_centred(p, heading, QString::fromUtf8(STOPPED_HEADING), top, colour(BRAND.INK));
+  draw_centred(p, hint, QString::fromUtf8(STOPPED_HINT), top + line_height(heading) + gap, colour(BRAND.MUTED));
+}
+
+QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fonts, bool stopped) {
   QImage surface(SURFACE_W, SURFACE_H, QImage::Format_ARGB32);
   surface.fill(colour(BRAND.BG));
   QPainter p(&surface);
@@ -107,13 +118,19 @@ QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fon
   const QRawFont& body_semibold = fonts.font(FontWeight::semibold, FONT_BODY * RENDER_SCALE);
   const QRawFont& body = fonts.font(FontWeight::regular, FONT_BODY * RENDER_SCALE);
   draw_centred(p, body_semibold, QStringLiteral("Pair a device"), 116 * RENDER_SCALE, colour(BRAND.INK));
-  draw_centred(p, body, QStringLiteral("Enter this code in the mobile app"), 148 * RENDER_SCALE, colour(BRAND.MUTED));
+  const QString subtitle =
+      stopped ? QString::fromUtf8(STOPPED_SUBTITLE) : QStringLiteral("Enter this code in the mobile app");
+  draw_centred(p, body, subtitle, 148 * RENDER_SCALE, colour(BRAND.MUTED));
 
   p.setPen(Qt::NoPen);
   p.setBrush(colour(BRAND.SURFACE));
   p.drawRoundedRect(QRectF(90, 522, 840, 210), 48, 48);
-  draw_code(p, fonts.font(FontWeight::bold, FONT_DISPLAY * RENDER_SCALE), code);
-  draw_ring(p, frac);
+  if (stopped) {
+    draw_stopped(p, fonts);
+  } else {
+    draw_code(p, fonts.font(FontWeight::bold, FONT_DISPLAY * RENDER_SCALE), code);
+    draw_ring(p, frac);
+  }
 
   draw_button(p, hover);
   const QString label = QStringLiteral("New code");
@@ -132,8 +149,8 @@ PixelBox pair_button_box(double scale) {
   return {round_even(30 * scale), round_even(262 * scale), round_even(310 * scale), round_even(314 * scale)};
 }
 
-PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts) {
-  QImage surface = draw_surface(code, hover, frac, fonts);
+PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts, bool stopped) {
+  QImage surface = draw_surface(code, hover, frac, fonts, stopped);
   const QSize size = pair_card_size(scale);
   if (size != surface.size()) surface = lanczos_resize(surface, size.width(), size.height());
   return PairCard{std::move(surface), pair_button_box(scale)};

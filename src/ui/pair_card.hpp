@@ -28,8 +28,15 @@ struct PairCard {
 };
 
 // The card for a code text ("------" when there is none) at a display scale; frac is the share
-// of the code's lifetime left (0 to 1), hover whether the pointer is over the button.
-PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts);
+// of the code's lifetime left (0 to 1), hover whether the pointer is over the button. A stopped
+// card (too many wrong codes) says so in the code's place, with an empty ring.
+PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts,
+                          bool stopped = false);
+
+// The lines of a stopped card: under the headline, and the two in the code's box.
+inline constexpr const char* STOPPED_SUBTITLE = "Too many wrong codes were tried";
+inline constexpr const char* STOPPED_HEADING = "Pairing stopped";
+inline constexpr const char* STOPPED_HINT = "Press New code to pair";
 
 // The card's size in image pixels at a display scale.
 QSize pair_card_size(double scale);

@@ -24,7 +24,7 @@ double display_scale(QWidget& window) {
   return ratio > 0.0 ? ratio : 1.0;
 }
 
-PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab) : deps_(std::move(deps)) {
+PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by) : deps_(std::move(deps)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromUtf8(base::PRODUCT_NAME));
   Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
@@ -49,7 +49,11 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab) : deps
   stack_->addWidget(pages_["info"]);
   layout->addWidget(stack_);
 
-  deps_.pairing.open(security::PAIR_TTL_TRAY);
+  if (opened_by == OpenedBy::desktop) {
+    deps_.pairing.open(security::PAIR_TTL_TRAY);
+  } else {
+    deps_.pairing.renew(security::PAIR_TTL_TRAY);
+  }
   render();
   select(start_tab == "info" ? "info" : "code");
   ticker_.setInterval(1000);
@@ -127,7 +131,7 @@ void PairWindow::render() {
   const double remaining = std::max(0.0, snap.expiry - snap.now);
   const double frac = snap.code ? std::clamp(remaining / security::PAIR_TTL_TRAY, 0.0, 1.0) : 0.0;
   const QString code = snap.code ? QString::fromStdString(*snap.code) : QStringLiteral("------");
-  PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts);
+  PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts, snap.stopped);
   QPixmap pixmap = QPixmap::fromImage(card.image);
   pixmap.setDevicePixelRatio(scale_);
   card_->setPixmap(pixmap);
@@ -140,7 +144,8 @@ void PairWindow::tick() {
     close();
     return;
   }
-  if (!snap.code || snap.now >= snap.expiry) deps_.pairing.open(security::PAIR_TTL_TRAY);
+  // A lapsed or burned code is renewed; a stopped pairing waits for "New code".
+  if (!snap.code || snap.now >= snap.expiry) deps_.pairing.renew(security::PAIR_TTL_TRAY);
   render();
 }
 

@@ -33,9 +33,13 @@ struct PairWindowDeps {
   std::function<void()> on_closed;  // runs once, when the window closes
 };
 
+// Who asked for the window: someone at the desktop (the tray) gets a fresh code whatever
+// happened before; a phone's request does not renew a pairing that wrong codes have stopped.
+enum class OpenedBy { desktop, phone };
+
 class PairWindow : public QWidget {
  public:
-  PairWindow(PairWindowDeps deps, const std::string& start_tab);
+  PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by = OpenedBy::desktop);
 
   void select(const std::string& tab);
 

@@ -1,5 +1,6 @@
 #include <mutex>
 
+#include "security/pairing.hpp"
 #include "ui/gui_thread.hpp"
 #include "ui/pair_window.hpp"
 #include "ui/qt_desktop_impl.hpp"
@@ -15,24 +16,35 @@ class QtDesktop : public app::Desktop {
   QtDesktop(const app::ProcessInfo& info, security::Pairing& pairing, system::UpdateSlot& updates)
       : info_(info), pairing_(pairing), updates_(updates) {}
 
-  void open_pair_window(const std::string& start_tab) override {
-    {
-      std::lock_guard lock(pair_win_lock_);
-      if (pair_win_open_) return;
-      pair_win_open_ = true;
-    }
-    post_to_gui_thread([this, start_tab] { show_window(start_tab); });
-  }
+  // The routes' way in: a phone asked.
+  void open_pair_window(const std::string& start_tab) override { open_window(start_tab, OpenedBy::phone); }
 
   app::TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override {
-    const TrayDeps deps{updates_, [this](const std::string& tab) { open_pair_window(tab); }};
+    const TrayDeps deps{updates_, [this](const std::string& tab) { open_window(tab, OpenedBy::desktop); }};
     return ui::run_tray(deps, server, port);
   }
 
  private:
-  void show_window(const std::string& start_tab) {
+  void open_window(const std::string& start_tab, OpenedBy opened_by) {
+    bool already_open = false;
+    {
+      std::lock_guard lock(pair_win_lock_);
+      already_open = pair_win_open_;
+      pair_win_open_ = true;
+    }
+    if (!already_open) {
+      post_to_gui_thread([this, start_tab, opened_by] { show_window(start_tab, opened_by); });
+    } else if (opened_by == OpenedBy::desktop && start_tab != "info" && pairing_.snapshot().stopped) {
+      // The open window stays as it is, unless it shows a stopped pairing and the tray's pairing
+      // row asks for a code: the window shows the new one at its next tick.
+      pairing_.open(security::PAIR_TTL_TRAY);
+    }
+  }
+
+  void show_window(const std::string& start_tab, OpenedBy opened_by) {
     try {
-      auto* window = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab);
+      auto* window =
+          new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab, opened_by);
       window->show();
     } catch (...) {
       clear_open();  // a window that could not be built must not block the next one

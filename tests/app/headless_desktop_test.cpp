@@ -101,5 +101,25 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
   EXPECT_EQ(opens, 2);
 }
 
+TEST(HeadlessDesktop, AStoppedPairingShowsTheNoteAndOpensNoCode) {
+  TempDir dir;
+  security::Pairing pairing;
+  pairing.open(security::PAIR_TTL_CONSOLE);
+  while (!pairing.snapshot().stopped) {
+    if (!pairing.snapshot().code) pairing.renew(security::PAIR_TTL_TRAY);
+    pairing.try_code(pairing.snapshot().code == "000000" ? "000001" : "000000");
+  }
+  std::string shown;
+  HeadlessDesktop desktop(
+      pairing, dir.path, [&](const std::filesystem::path& p) { return shown = read_file(p), true; },
+      [](const std::string&) {});
+  desktop.open_pair_window("code");
+  while (desktop.pair_window_open()) std::this_thread::yield();  // set before the thread starts
+  EXPECT_EQ(shown, pair_stopped_message(base::line_ending()));
+  EXPECT_EQ(pair_stopped_message("\n"),
+            "Pairing is stopped: too many wrong codes were tried.\nRestart Quenderlin to pair a phone.");
+  EXPECT_FALSE(pairing.snapshot().code);
+}
+
 }  // namespace
 }  // namespace quenderlin::app

@@ -80,6 +80,68 @@ TEST(Pairing, ReopenResetsAttemptsAndTheOldCodeCountsAsWrong) {
   EXPECT_EQ(p.try_code(code), CodeResult::right);  // four wrong against the new code
 }
 
+// Wrong tries against codes renewed as the window's tick would, until max_wrong were answered
+// "wrong" or nothing renews the code any more; gives the number of wrong answers.
+int guess_through_renewals(Pairing& p, int max_wrong) {
+  int wrong = 0;
+  for (int tries = 0; wrong < max_wrong && tries < 10 * max_wrong; ++tries) {
+    if (!p.snapshot().code) p.renew(PAIR_TTL_TRAY);
+    const auto code = p.snapshot().code;
+    if (!code) break;
+    wrong += p.try_code(wrong_for(*code)) == CodeResult::wrong;
+  }
+  return wrong;
+}
+
+TEST(Pairing, WrongCodesAcrossRenewalsStopPairingUntilTheDesktopAsks) {
+  FakeClock clock;
+  Pairing p(clock.fn());
+  p.open(PAIR_TTL_CONSOLE);
+  EXPECT_EQ(guess_through_renewals(p, 1000), PAIR_WRONG_BUDGET);
+  const auto stopped = p.snapshot();
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.code);
+  // Nothing renews it, and every candidate meets no pairing without being counted.
+  EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
+  for (const char* candidate : {"000000", "123456", ""}) EXPECT_EQ(p.try_code(candidate), CodeResult::no_pairing);
+  *clock.now += PAIR_WRONG_BUDGET_SPAN + 1;  // time alone does not lift it
+  EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
+  EXPECT_TRUE(p.snapshot().stopped);
+
+  // Someone at the desktop asks: a live code and the whole budget back.
+  const std::string code = p.open(PAIR_TTL_TRAY);
+  EXPECT_FALSE(p.snapshot().stopped);
+  for (int i = 0; i < PAIR_MAX_ATTEMPTS - 1; ++i) EXPECT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong);
+  EXPECT_EQ(p.try_code(code), CodeResult::right);
+  p.open(PAIR_TTL_TRAY);
+  EXPECT_EQ(guess_through_renewals(p, 1000), PAIR_WRONG_BUDGET);
+}
+
+TEST(Pairing, WrongTriesOlderThanTheSpanAreForgotten) {
+  FakeClock clock;
+  Pairing p(clock.fn());
+  p.open(PAIR_TTL_TRAY);
+  EXPECT_EQ(guess_through_renewals(p, PAIR_WRONG_BUDGET - 1), PAIR_WRONG_BUDGET - 1);
+  *clock.now += PAIR_WRONG_BUDGET_SPAN + 1;
+  p.renew(PAIR_TTL_TRAY);  // the old code has lapsed
+  EXPECT_EQ(guess_through_renewals(p, PAIR_WRONG_BUDGET - 1), PAIR_WRONG_BUDGET - 1);
+  EXPECT_FALSE(p.snapshot().stopped);
+  // One more wrong try within the span of the latest ones stops it.
+  EXPECT_EQ(guess_through_renewals(p, 1000), 1);
+  EXPECT_TRUE(p.snapshot().stopped);
+}
+
+TEST(Pairing, RenewWhileLiveReplacesTheCodeLikeOpen) {
+  Pairing p;
+  std::string first = p.open(PAIR_TTL_TRAY);
+  p.try_code(wrong_for(first));
+  const auto renewed = p.renew(PAIR_TTL_TRAY);
+  ASSERT_TRUE(renewed);
+  EXPECT_EQ(p.snapshot().code, *renewed);
+  for (int i = 0; i < PAIR_MAX_ATTEMPTS - 1; ++i) p.try_code(wrong_for(*renewed));
+  EXPECT_EQ(p.try_code(*renewed), CodeResult::right);  // the attempts started again at 0
+}
+
 TEST(Pairing, LookalikeCandidatesAreWrong) {
   Pairing p;
   const std::string code = p.open(PAIR_TTL_TRAY);

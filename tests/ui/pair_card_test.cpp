@@ -36,6 +36,27 @@ TEST_F(PairCardTest, SizeAndButtonBoxPerScale) {
   }
 }
 
+TEST_F(PairCardTest, StoppedCardChangesOnlyTheSubtitleAndTheCodeBox) {
+  const QImage live = card(false, 3.0, 0.5).image;
+  const QImage stopped = build_pair_image("------", false, 3.0, 0.5, fonts_, true).image;
+  const QRect subtitle(0, 148 * 3, 1020, 20 * 3), box(90, 522, 840, 210);
+  int changed_in_box = 0;
+  for (int y = 0; y < live.height(); ++y) {
+    for (int x = 0; x < live.width(); ++x) {
+      const bool differs = live.pixel(x, y) != stopped.pixel(x, y);
+      if (box.contains(x, y)) {
+        changed_in_box += differs;
+      } else if (!subtitle.contains(x, y)) {
+        ASSERT_FALSE(differs) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(changed_in_box, 1000);
+  // No ring: its track (outer radius 33 around (162, 627)) is the box's own colour.
+  EXPECT_NE(live.pixel(162, 627 - 30), token(BRAND.SURFACE));
+  EXPECT_EQ(stopped.pixel(162, 627 - 30), token(BRAND.SURFACE));
+}
+
 TEST_F(PairCardTest, HoverChangesOnlyTheButtonsBrightness) {
   const QImage plain = card(false, 3.0, 0.7).image;
   const QImage lit = card(true, 3.0, 0.7).image;

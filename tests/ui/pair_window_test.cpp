@@ -29,8 +29,8 @@ bool process_until(const std::function<bool()>& done) {
 
 class PairWindowTest : public testing::Test {
  protected:
-  PairWindow* open(const std::string& tab) {
-    auto* w = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { ++closed_; }}, tab);
+  PairWindow* open(const std::string& tab, OpenedBy opened_by = OpenedBy::desktop) {
+    auto* w = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { ++closed_; }}, tab, opened_by);
     w->show();
     window_ = w;
     return w;
@@ -110,6 +110,27 @@ TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
   for (int i = 0; i < 5 && *pairing_.snapshot().code == old_code; ++i) press_at(QPointF(170, 288));
   EXPECT_NE(*pairing_.snapshot().code, old_code);
   EXPECT_EQ(pairing_.try_code(old_code), security::CodeResult::wrong);
+}
+
+TEST_F(PairWindowTest, AStoppedPairingWaitsForNewCode) {
+  pairing_.open(security::PAIR_TTL_TRAY);
+  while (!pairing_.snapshot().stopped) {
+    if (!pairing_.snapshot().code) pairing_.renew(security::PAIR_TTL_TRAY);
+    pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000");
+  }
+  // A phone's request opens the window without a code; its first tick renews nothing.
+  open("code", OpenedBy::phone);
+  EXPECT_FALSE(pairing_.snapshot().code);
+  EXPECT_TRUE(pairing_.snapshot().stopped);
+  CardLabel* card = nullptr;
+  for (auto* label : window_->findChildren<QLabel*>()) card = card ? card : dynamic_cast<CardLabel*>(label);
+  ASSERT_TRUE(card);
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(170, 288), card->mapToGlobal(QPointF(170, 288)), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(card, &e);  // "New code"
+  ASSERT_TRUE(pairing_.snapshot().code);
+  EXPECT_FALSE(pairing_.snapshot().stopped);
+  EXPECT_EQ(pairing_.try_code(*pairing_.snapshot().code), security::CodeResult::right);
 }
 
 TEST_F(PairWindowTest, ClosesAfterAPairingAndRenewsABurnedCode) {
