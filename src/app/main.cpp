@@ -13,11 +13,13 @@
 #include "app/desktop_session.hpp"
 #include "app/headless_desktop.hpp"
 #include "app/modes.hpp"
+#include "base/clock.hpp"
 #include "base/paths.hpp"
 #include "app/platform.hpp"
 #include "app/shutdown.hpp"
 #include "base/product.hpp"
 #include "input/text_injector.hpp"
+#include "security/nonce_guard.hpp"
 #include "security/pairing.hpp"
 #include "security/secret_store.hpp"
 #include "system/autostart.hpp"
@@ -69,6 +71,11 @@ int refuse_unusable_secret(const OwnedState& state) {
 
 // The long-running modes, with the desktop that this build and this session allow.
 int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret, int argc, char** argv) {
+  try {
+    state.nonces.keep_in(state.info.config_dir / security::NONCE_FILE, base::wall_ms());
+  } catch (const std::exception&) {
+    // An unwritable CONFIG_DIR: the replay memory lasts as long as the process.
+  }
   // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.
   if (cmd.console) app::on_interrupt([&state] { state.shutdown.trigger(); });
   // The session, the desktop and the injector live until the process ends: they are never freed.

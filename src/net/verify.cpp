@@ -50,7 +50,7 @@ std::optional<Verified> verify(const ServerContext& ctx, const Request& req, con
   const std::string expected =
       security::sign(ctx.secret, request_signing_string(req.method, req.target, v.ts, v.nonce, body));
   if (!security::equal_in_constant_time(expected, sig)) return std::nullopt;
-  if (!ctx.nonces.nonce_is_fresh(v.nonce, now)) return std::nullopt;
+  if (!ctx.nonces.nonce_is_fresh(v.nonce, *ts, now)) return std::nullopt;
   return v;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -10,20 +12,59 @@ namespace quenderlin::security {
 
 inline constexpr std::int64_t CLOCK_SKEW_MS = 120000;
 
-// Remembers the nonce of every accepted request for CLOCK_SKEW_MS, so a replay is refused.
+// The replay memory's file in CONFIG_DIR.
+inline constexpr const char* NONCE_FILE = "nonces.txt";
+
+// The journal is rewritten with the live entries alone once it holds this many lines and more
+// than twice as many as are live.
+inline constexpr std::size_t NONCE_FILE_REWRITE_LINES = 1024;
+
+class AppendFile;
+
+// Remembers the nonce of every accepted request for as long as a request carrying it could pass
+// the clock window: until its X-Ts plus CLOCK_SKEW_MS, and at least CLOCK_SKEW_MS after it was
+// accepted. With a journal (keep_in) the memory outlives the process: a request captured before
+// a restart is refused after it.
+//
+// Nonces are held as their SHA-256 digests, so an entry has the same size whatever the nonce.
 class NonceGuard {
  public:
-  // True when the nonce was not accepted within the window before now_ms; it is then remembered.
-  // Prunes expired entries on every call. The test and the insertion are one atomic step.
-  bool nonce_is_fresh(const std::string& nonce, std::int64_t now_ms);
+  NonceGuard();
+  ~NonceGuard();
+  NonceGuard(const NonceGuard&) = delete;
+  NonceGuard& operator=(const NonceGuard&) = delete;
+
+  // Loads the journal at `file` (entries past expiry and unreadable lines are dropped), writes it
+  // back with the live entries alone, and from now on appends each accepted nonce with its
+  // expiry. Called once, before the first request. Throws std::system_error when the file cannot
+  // be read or written; the memory then stays in the process only.
+  void keep_in(const std::filesystem::path& file, std::int64_t now_ms);
+
+  // True when the nonce is not remembered at now_ms (it is then remembered, and journalled);
+  // false otherwise. ts_ms is the request's X-Ts. Forgets expired entries on every call. The test
+  // and the insertion are one atomic step. A failed append (a full disk) is ignored: the memory
+  // goes on in the process, and the next append tries again.
+  bool nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, std::int64_t now_ms);
 
   std::size_t size() const;
 
  private:
+  using Digest = std::string;  // 32 bytes
+
+  void remember(const Digest& digest, std::int64_t expiry_ms);
+  void journal(const Digest& digest, std::int64_t expiry_ms);
+  void rewrite_journal();
+
   mutable std::mutex nonce_lock_;
-  std::unordered_map<std::string, std::int64_t> seen_nonces_;
-  // The same entries ordered by first-seen time, so pruning visits only what it removes.
-  std::multimap<std::int64_t, const std::string*> by_time_;
+  std::unordered_map<Digest, std::int64_t> seen_nonces_;  // digest -> expiry (ms)
+  // The same entries ordered by expiry, so forgetting visits only what it removes.
+  std::multimap<std::int64_t, const Digest*> by_expiry_;
+  std::filesystem::path file_;
+  std::unique_ptr<AppendFile> journal_;  // null without a journal or after it failed
+  std::size_t journal_lines_ = 0;
 };
+
+// One journal line: the expiry in decimal milliseconds, a space, the digest in hexadecimal.
+std::string nonce_journal_line(const std::string& digest, std::int64_t expiry_ms);
 
 }  // namespace quenderlin::security

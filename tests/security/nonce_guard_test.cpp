@@ -3,37 +3,79 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace quenderlin::security {
 namespace {
 
-TEST(NonceGuard, RememberedForExactlyTheWindow) {
-  NonceGuard g;
-  const std::int64_t t = 1'700'000'000'000;
-  EXPECT_TRUE(g.nonce_is_fresh("n", t));
-  EXPECT_FALSE(g.nonce_is_fresh("n", t + 1));
-  EXPECT_FALSE(g.nonce_is_fresh("n", t + CLOCK_SKEW_MS));
-  EXPECT_TRUE(g.nonce_is_fresh("n", t + CLOCK_SKEW_MS + 1));
-  // The refusal kept the first time, and the re-acceptance records the new one.
-  EXPECT_FALSE(g.nonce_is_fresh("n", t + 2 * CLOCK_SKEW_MS + 1));
+constexpr std::int64_t T = 1'700'000'000'000;
+
+struct TempDir {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("quenderlin-nonces-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempDir() { std::filesystem::create_directories(path); }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::filesystem::path file() const { return path / NONCE_FILE; }
+};
+
+std::vector<std::string> lines_of(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
-TEST(NonceGuard, EveryCallPrunesOldEntries) {
+TEST(NonceGuard, RememberedForExactlyTheWindow) {
   NonceGuard g;
-  for (int i = 0; i < 100; ++i) g.nonce_is_fresh("old" + std::to_string(i), 1000);
-  g.nonce_is_fresh("late", 1000 + CLOCK_SKEW_MS);
+  EXPECT_TRUE(g.nonce_is_fresh("n", T, T));
+  EXPECT_FALSE(g.nonce_is_fresh("n", T + 1, T + 1));
+  EXPECT_FALSE(g.nonce_is_fresh("n", T + CLOCK_SKEW_MS, T + CLOCK_SKEW_MS));
+  EXPECT_TRUE(g.nonce_is_fresh("n", T + CLOCK_SKEW_MS + 1, T + CLOCK_SKEW_MS + 1));
+  // The refusal kept the first expiry, and the re-acceptance records a new one.
+  EXPECT_FALSE(g.nonce_is_fresh("n", T + 2 * CLOCK_SKEW_MS + 1, T + 2 * CLOCK_SKEW_MS + 1));
+}
+
+TEST(NonceGuard, RememberedUntilItsStampLeavesTheWindow) {
+  const struct {
+    const char* name;
+    std::int64_t ts;      // X-Ts, relative to T (the moment of acceptance)
+    std::int64_t expiry;  // the last moment it is refused, relative to T
+  } cases[] = {
+      {"stamped 110 s ahead", 110000, 110000 + CLOCK_SKEW_MS},
+      {"stamped at the edge ahead", CLOCK_SKEW_MS, 2 * CLOCK_SKEW_MS},
+      {"stamped 100 s behind: still the window after acceptance", -100000, CLOCK_SKEW_MS},
+  };
+  for (const auto& c : cases) {
+    NonceGuard g;
+    EXPECT_TRUE(g.nonce_is_fresh("n", T + c.ts, T)) << c.name;
+    // A replay of the same request at any moment while its stamp can still pass (past the
+    // window after its acceptance too, when it was stamped ahead).
+    for (std::int64_t at : {std::int64_t{1}, std::min(CLOCK_SKEW_MS + 1, c.expiry), c.expiry}) {
+      EXPECT_FALSE(g.nonce_is_fresh("n", T + c.ts, T + at)) << c.name << " at +" << at;
+    }
+    EXPECT_TRUE(g.nonce_is_fresh("n", T + c.expiry + 1, T + c.expiry + 1)) << c.name;
+  }
+}
+
+TEST(NonceGuard, EveryCallForgetsExpiredEntries) {
+  NonceGuard g;
+  for (int i = 0; i < 100; ++i) g.nonce_is_fresh("old" + std::to_string(i), 1000, 1000);
+  g.nonce_is_fresh("late", 1000 + CLOCK_SKEW_MS, 1000 + CLOCK_SKEW_MS);
   EXPECT_EQ(g.size(), 101u);
-  g.nonce_is_fresh("later", 1001 + CLOCK_SKEW_MS);
+  g.nonce_is_fresh("later", 1001 + CLOCK_SKEW_MS, 1001 + CLOCK_SKEW_MS);
   EXPECT_EQ(g.size(), 2u);
 }
 
-TEST(NonceGuard, PruningFollowsTheTimesNotTheOrderOfArrival) {
+TEST(NonceGuard, ForgettingFollowsTheExpiriesNotTheOrderOfArrival) {
   NonceGuard g;
-  EXPECT_TRUE(g.nonce_is_fresh("a", 300000));
-  EXPECT_TRUE(g.nonce_is_fresh("b", 100000));  // the wall clock stepped back
-  EXPECT_TRUE(g.nonce_is_fresh("b", 220001));
-  EXPECT_FALSE(g.nonce_is_fresh("a", 220001));
+  EXPECT_TRUE(g.nonce_is_fresh("a", 300000, 300000));
+  EXPECT_TRUE(g.nonce_is_fresh("b", 100000, 100000));  // the wall clock stepped back
+  EXPECT_TRUE(g.nonce_is_fresh("b", 220001, 220001));
+  EXPECT_FALSE(g.nonce_is_fresh("a", 220001, 220001));
   EXPECT_EQ(g.size(), 2u);
 }
 
@@ -44,7 +86,7 @@ TEST(NonceGuard, SameNonceOnTwoThreadsIsAcceptedOnce) {
     std::atomic<bool> go{false};
     auto check = [&] {
       while (!go) std::this_thread::yield();
-      if (g.nonce_is_fresh("shared", 5000)) ++accepted;
+      if (g.nonce_is_fresh("shared", 5000, 5000)) ++accepted;
     };
     std::thread a(check), b(check);
     go = true;
@@ -52,6 +94,82 @@ TEST(NonceGuard, SameNonceOnTwoThreadsIsAcceptedOnce) {
     b.join();
     EXPECT_EQ(accepted, 1);
   }
+}
+
+TEST(NonceJournal, TheMemoryOutlivesTheGuardAndDropsWhatExpired) {
+  TempDir dir;
+  {
+    NonceGuard g;
+    g.keep_in(dir.file(), T);
+    EXPECT_TRUE(g.nonce_is_fresh("now", T, T));
+    EXPECT_TRUE(g.nonce_is_fresh("ahead", T + 100000, T));
+  }
+  EXPECT_EQ(lines_of(dir.file()).size(), 2u);
+  {
+    NonceGuard g;  // a restart a second later: both still refused
+    g.keep_in(dir.file(), T + 1000);
+    EXPECT_EQ(g.size(), 2u);
+    EXPECT_FALSE(g.nonce_is_fresh("now", T, T + 1000));
+    EXPECT_FALSE(g.nonce_is_fresh("ahead", T + 100000, T + 1000));
+  }
+  {
+    NonceGuard g;  // three minutes later only the one stamped ahead is left, in memory and file
+    g.keep_in(dir.file(), T + 180000);
+    EXPECT_EQ(g.size(), 1u);
+    ASSERT_EQ(lines_of(dir.file()).size(), 1u);
+    EXPECT_EQ(lines_of(dir.file())[0].substr(0, 14), std::to_string(T + 100000 + CLOCK_SKEW_MS) + " ");
+    EXPECT_FALSE(g.nonce_is_fresh("ahead", T + 100000, T + 180000));
+    EXPECT_TRUE(g.nonce_is_fresh("now", T + 180000, T + 180000));
+  }
+}
+
+TEST(NonceJournal, UnreadableLinesAreDropped) {
+  TempDir dir;
+  NonceGuard first;
+  first.keep_in(dir.file(), T);
+  first.nonce_is_fresh("kept", T, T);
+  const std::string good = lines_of(dir.file()).at(0);
+  {
+    std::ofstream out(dir.file(), std::ios::binary | std::ios::app);
+    for (const std::string& bad :
+         {std::string("garbage"), std::string(), good.substr(0, good.size() - 1), "x" + good.substr(1),
+          good.substr(0, 14) + std::string(64, 'G'), std::string(" ") + good.substr(14)}) {
+      out << bad << "\n";
+    }
+    out << good.substr(0, 20);  // torn by a crash, no line break
+  }
+  NonceGuard g;
+  g.keep_in(dir.file(), T + 1);
+  EXPECT_EQ(g.size(), 1u);
+  EXPECT_EQ(lines_of(dir.file()), std::vector<std::string>{good});
+  EXPECT_FALSE(g.nonce_is_fresh("kept", T, T + 1));
+}
+
+TEST(NonceJournal, RewrittenWhenItGrows) {
+  TempDir dir;
+  NonceGuard g;
+  g.keep_in(dir.file(), T);
+  // One request a second for an hour: about 121 live at any moment.
+  std::size_t longest = 0;
+  for (int i = 0; i < 3600; ++i) {
+    const std::int64_t now = T + i * 1000;
+    ASSERT_TRUE(g.nonce_is_fresh("n" + std::to_string(i), now, now));
+    if (i % 100 == 0) longest = std::max(longest, lines_of(dir.file()).size());
+  }
+  EXPECT_LE(longest, NONCE_FILE_REWRITE_LINES + 1);
+  EXPECT_LE(lines_of(dir.file()).size(), NONCE_FILE_REWRITE_LINES + 1);
+  NonceGuard after;
+  after.keep_in(dir.file(), T + 3599 * 1000);
+  EXPECT_EQ(after.size(), g.size());
+  EXPECT_FALSE(after.nonce_is_fresh("n3599", T + 3599 * 1000, T + 3599 * 1000));
+}
+
+TEST(NonceJournal, AnUnusableFileIsReported) {
+  TempDir dir;
+  NonceGuard g;
+  EXPECT_THROW(g.keep_in(dir.path / "missing" / NONCE_FILE, T), std::system_error);
+  EXPECT_TRUE(g.nonce_is_fresh("n", T, T));  // memory only
+  EXPECT_FALSE(g.nonce_is_fresh("n", T, T));
 }
 
 }  // namespace
