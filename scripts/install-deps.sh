@@ -14,7 +14,7 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev
   python3 python3-cryptography
   iproute2 util-linux procps
-  xvfb x11-xkb-utils x11-utils xdotool xclip zbar-tools icewm
+  xvfb x11-xkb-utils x11-utils xdotool xclip python3-xlib zbar-tools icewm
   imagemagick
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev llvm-14 libfaketime

@@ -2,14 +2,22 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include "ui/clipboard_hint.hpp"
 #include "ui/gui_thread.hpp"
 #include "ui/qt_desktop_impl.hpp"
 
 namespace quenderlin::ui {
 namespace {
 
-// Qt makes this one up from any image it finds; the real image formats are saved beside it.
-bool is_synthetic_format(const QString& format) { return format == QLatin1String("application/x-qt-image"); }
+// Formats that hold no content of their own: Qt makes up application/x-qt-image from any image
+// it finds (the real image formats are saved beside it), and on X11 it lists the selection's
+// meta-targets as formats too. Saved, they would make plain text look like more than text.
+bool is_synthetic_format(const QString& format) {
+  for (const char* name : {"application/x-qt-image", "TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS"}) {
+    if (format == QLatin1String(name)) return true;
+  }
+  return false;
+}
 
 // The system clipboard (CLIPBOARD on X11), touched on the GUI thread only.
 class QtClipboard : public input::Clipboard {
@@ -20,8 +28,15 @@ class QtClipboard : public input::Clipboard {
     return text;
   }
 
+  // Text written here is a dictated phrase (or the plain text put back after one): marked as not
+  // for clipboard histories, in one QMimeData so that the hint and the text change together.
   void write_text(const std::string& text) override {
-    run_on_gui_thread([&] { QApplication::clipboard()->setText(QString::fromStdString(text)); });
+    run_on_gui_thread([&] {
+      auto* data = new QMimeData;  // the clipboard takes ownership
+      data->setText(QString::fromStdString(text));
+      mark_not_for_history(*data);
+      QApplication::clipboard()->setMimeData(data);
+    });
   }
 
   std::optional<input::ClipboardContent> save() override {
