@@ -20,7 +20,7 @@ endif()
 # What each floor links besides the floors below it.
 if(WIN32)
   set(QUENDERLIN_INPUT_LIBRARIES user32)
-  set(QUENDERLIN_NET_LIBRARIES ws2_32)
+  set(QUENDERLIN_NET_LIBRARIES ws2_32 iphlpapi)
   # libcurl is static on Windows and linked; elsewhere it is loaded on the first transfer
   # (system/curl_api_posix.cpp), so only its headers are needed.
   set(QUENDERLIN_SYSTEM_LIBRARIES CURL::libcurl shell32 advapi32 ole32)

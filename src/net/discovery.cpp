@@ -1,5 +1,6 @@
 #include "net/discovery.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -35,6 +36,51 @@ bool is_discovery_request(std::string_view payload) {
 
 std::string discovery_reply(const std::string& ip, int port, const std::string& hostname) {
   return std::string(DISCOVERY_RESPONSE) + ":" + ip + ":" + std::to_string(port) + ":" + hostname;
+}
+
+std::string discovery_reply_for(const std::string& ip, int port, const std::string& hostname, std::size_t query_size) {
+  std::string reply = discovery_reply(ip, port, hostname);
+  const std::size_t room = std::max(query_size, DISCOVERY_REPLY_ROOM);
+  if (reply.size() <= room) return reply;
+  std::size_t cut = room;
+  const std::size_t name_start = reply.size() - hostname.size();
+  // Back to the start of a character, and never into the address or port.
+  while (cut > name_start && (static_cast<unsigned char>(reply[cut]) & 0xC0) == 0x80) --cut;
+  reply.resize(std::max(cut, name_start));
+  return reply;
+}
+
+std::optional<std::string> answer_datagram(std::string_view payload, const std::optional<std::string>& local_ip,
+                                           int http_port, const std::string& hostname) {
+  if (!is_discovery_request(payload)) return std::nullopt;
+  return discovery_reply_for(local_ip ? *local_ip : get_local_ip(), http_port, hostname, payload.size());
+}
+
+std::vector<std::string> order_lan_addresses(const std::string& first, const std::vector<std::string>& interfaces) {
+  std::vector<std::string> out;
+  const auto add = [&out](const std::string& ip) {
+    if (ip.empty() || ip.rfind("127.", 0) == 0 || std::find(out.begin(), out.end(), ip) != out.end()) return;
+    out.push_back(ip);
+  };
+  add(first);
+  for (const std::string& ip : interfaces) add(ip);
+  if (out.empty()) out.push_back(first.empty() ? "127.0.0.1" : first);
+  return out;
+}
+
+std::vector<std::string> lan_addresses() { return order_lan_addresses(get_local_ip(), interface_addresses()); }
+
+ReplyBucket::ReplyBucket(base::SecondsClock clock, double rate, double burst)
+    : clock_(std::move(clock)), rate_(rate), burst_(burst), tokens_(burst), last_(clock_()) {}
+
+bool ReplyBucket::take() {
+  const double now = clock_();
+  // A clock that stands still or steps back adds nothing.
+  if (now > last_) tokens_ = std::min(burst_, tokens_ + (now - last_) * rate_);
+  last_ = std::max(last_, now);
+  if (tokens_ < 1.0) return false;
+  tokens_ -= 1.0;
+  return true;
 }
 
 std::string discovery_bind_failure_line(int udp_port, const std::string& reason) {

@@ -35,9 +35,11 @@ QWidget* info_row(const std::string& key, const std::string& value, QWidget* par
   paint_background(*row, BRAND.BG);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(ROW_SIDE, ROW_PAD, ROW_SIDE, ROW_PAD);
-  layout->addWidget(text_label(key, body_font(), BRAND.MUTED, row), 0, Qt::AlignLeft);
+  layout->addWidget(text_label(key, body_font(), BRAND.MUTED, row), 0, Qt::AlignLeft | Qt::AlignTop);
   layout->addStretch(1);
-  layout->addWidget(text_label(value, mono_font(), BRAND.INK, row), 0, Qt::AlignRight);
+  QLabel* value_label = text_label(value, mono_font(), BRAND.INK, row);
+  value_label->setAlignment(Qt::AlignRight | Qt::AlignTop);  // a value of several lines (addresses)
+  layout->addWidget(value_label, 0, Qt::AlignRight | Qt::AlignTop);
   return row;
 }
 
@@ -56,9 +58,17 @@ void add_qr(QVBoxLayout& column, const QImage& image, double scale, QWidget* pag
 
 }  // namespace
 
+std::string address_lines(const std::vector<std::string>& addresses, int port) {
+  std::string lines;
+  for (std::size_t i = 0; i < addresses.size() && i < MAX_ADDRESS_LINES; ++i) {
+    lines += (i == 0 ? "" : "\n") + addresses[i] + ":" + std::to_string(port);
+  }
+  return lines;
+}
+
 std::vector<std::pair<std::string, std::string>> info_rows(const app::ProcessInfo& info) {
   return {{"Computer", info.hostname},
-          {"Address", net::get_local_ip() + ":" + std::to_string(info.server_port)},
+          {"Address", address_lines(net::lan_addresses(), info.server_port)},
           {"Version", base::VERSION},
           {"Start with Windows", system::autostart_enabled() ? "On" : "Off"}};
 }

@@ -77,7 +77,7 @@ TEST(Discovery, AnswersTheSenderAndSurvivesBadDatagrams) {
   close(fd);
   ASSERT_GT(n, 0);
   const std::string reply(buf, static_cast<std::size_t>(n));
-  EXPECT_EQ(reply, discovery_reply(get_local_ip(), 9123, "host-1"));
+  EXPECT_EQ(reply, discovery_reply("127.0.0.1", 9123, "host-1"));  // where the query arrived
   EXPECT_EQ(ntohs(from.sin_port), port);
 }
 

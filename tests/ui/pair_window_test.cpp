@@ -13,6 +13,7 @@
 
 #include "net/discovery.hpp"
 #include "security/pairing.hpp"
+#include "ui/info_page.hpp"
 #include "ui/pair_window.hpp"
 #include "ui/style.hpp"
 
@@ -74,8 +75,8 @@ TEST_F(PairWindowTest, TabsSelectTheirPages) {
   ASSERT_TRUE(code_tab && info_tab);
   EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.INK));
   EXPECT_EQ(code_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
-  EXPECT_TRUE(tab("Computer") && tab("test-host") && tab(QString::fromStdString(net::get_local_ip() + ":40123")) &&
-              tab("Off"));
+  EXPECT_TRUE(tab("Computer") && tab("test-host") &&
+              tab(QString::fromStdString(address_lines(net::lan_addresses(), 40123))) && tab("Off"));
   EXPECT_TRUE(tab("Scan to install the phone app"));
   QWidget* info_page = current_page();
 
@@ -85,6 +86,12 @@ TEST_F(PairWindowTest, TabsSelectTheirPages) {
   EXPECT_NE(current_page(), info_page);
   EXPECT_EQ(code_tab->palette().color(QPalette::WindowText), token_colour(BRAND.INK));
   EXPECT_EQ(info_tab->palette().color(QPalette::WindowText), token_colour(BRAND.MUTED));
+}
+
+TEST(InfoRows, AddressLinesOneALineAsManyAsThePageHolds) {
+  EXPECT_EQ(address_lines({"10.8.0.2", "192.168.77.1"}, 8765), "10.8.0.2:8765\n192.168.77.1:8765");
+  EXPECT_EQ(address_lines({"127.0.0.1"}, 40123), "127.0.0.1:40123");
+  EXPECT_EQ(address_lines({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}, 1), "10.0.0.1:1\n10.0.0.2:1\n10.0.0.3:1");
 }
 
 TEST_F(PairWindowTest, InfoPageWithoutQrEncoderShowsTheAddressText) {
