@@ -81,7 +81,7 @@ class MixedTraffic:
         self.rng = random.Random(seed)
         self.hostname = socket.gethostname()
         self.first_command_answer = {}  # the same command must always get the same answer
-        self.discovery = qp.discover(timeout=2.0)
+        self.discovery = qp.discover(timeout=2.0, tries=10)
         self.counts = {}
 
     def count(self, kind):
@@ -144,7 +144,9 @@ class MixedTraffic:
     def discover(self):
         if self.discovery is None:
             return  # no responder in this build: nothing to compare against
-        self.check.assertEqual(qp.discover(timeout=10.0), self.discovery)
+        # A phone repeats its query: the responder answers 50 a second in all, fewer than four
+        # phones in a tight loop ask for.
+        self.check.assertEqual(qp.discover(timeout=10.0, tries=50), self.discovery)
         self.count("discovery")
 
     def one_round(self):
