@@ -164,6 +164,31 @@ TEST(NonceJournal, RewrittenWhenItGrows) {
   EXPECT_FALSE(after.nonce_is_fresh("n3599", T + 3599 * 1000, T + 3599 * 1000));
 }
 
+TEST(NonceJournal, ThreadsAcceptingAtOnceEachJournalTheirOwn) {
+  TempDir dir;
+  NonceGuard g;
+  g.keep_in(dir.file(), T);
+  constexpr int threads = 8, each = 400;  // past NONCE_FILE_REWRITE_LINES: rewrites happen meanwhile
+  std::atomic<int> shared_accepted{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      for (int i = 0; i < each; ++i) {
+        const std::int64_t now = T + i * 1000;  // old entries expire as the threads go on
+        EXPECT_TRUE(g.nonce_is_fresh(std::to_string(t) + "-" + std::to_string(i), now, now));
+        // Stamped far ahead, so that no thread's clock lets these expire during the test.
+        if (g.nonce_is_fresh("shared-" + std::to_string(i), T + 1'000'000'000, now)) ++shared_accepted;
+      }
+    });
+  }
+  for (auto& t : pool) t.join();
+  EXPECT_EQ(shared_accepted, each);
+  // The journal read back holds what the memory holds.
+  NonceGuard after;
+  after.keep_in(dir.file(), T + (each - 1) * 1000);
+  EXPECT_EQ(after.size(), g.size());
+}
+
 TEST(NonceJournal, AnUnusableFileIsReported) {
   TempDir dir;
   NonceGuard g;
