@@ -87,6 +87,7 @@ class DiscoveryAttacks(ProgramTest):
         # The responder stopped answering before the last reply arrived plus the quiet half second.
         elapsed = time.monotonic() - started
         s.close()
+        print("%d queries at once: %d replies in %.2f s" % (sent, replies, elapsed), file=sys.stderr)
         self.assertGreaterEqual(replies, 1)
         self.assertLessEqual(replies, RATE + RATE * elapsed + 1, "in %.2f s" % elapsed)
         self.assertLess(replies, sent)

@@ -71,6 +71,7 @@ class GuessesWithTheWindow(ProgramTest):
 
     def test_a_minute_of_guessing_gets_the_budget_and_the_owner_pairs_after_new_code(self):
         answers = Guesser(self.prog.port).run_for(60)
+        print("a minute with the window:", answers, file=sys.stderr)
         self.assertEqual(answers.get("bad code"), BUDGET, answers)
         self.assertNotIn("paired", answers)
         self.assertGreater(answers.get("no active pairing", 0), 100, answers)  # it kept trying
@@ -96,6 +97,7 @@ class GuessesWithoutADisplay(ProgramTest):
         bindir, _ = fake_opener(tmp)
         prog, _ = self.console(env={"PATH": bindir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")})
         answers = Guesser(prog.port).run_for(30)
+        print("half a minute without a display:", answers, file=sys.stderr)
         self.assertEqual(answers.get("bad code"), BUDGET, answers)
         self.assertNotIn("paired", answers)
         # The requests after the stop found pairing stopped and said so instead of showing a code.
