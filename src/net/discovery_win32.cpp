@@ -98,7 +98,7 @@ void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBucket& bucket, int htt
   char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
   sockaddr_in sender{};
   int n = SOCKET_ERROR;
-  std::optional<std::string> local;
+  std::optional<IN_PKTINFO> info;
   if (recv_msg != nullptr) {
     WSABUF data{sizeof buffer, buffer};
     WSAMSG msg{};
@@ -114,9 +114,8 @@ void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBucket& bucket, int htt
       n = rc == 0 ? static_cast<int>(received) : static_cast<int>(sizeof buffer);
       for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg); c != nullptr; c = WSA_CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-          IN_PKTINFO info{};
-          std::memcpy(&info, WSA_CMSG_DATA(c), sizeof info);
-          local = arrival_address(info, sender);
+          info.emplace();
+          std::memcpy(&*info, WSA_CMSG_DATA(c), sizeof *info);
         }
       }
     }
@@ -128,7 +127,9 @@ void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBucket& bucket, int htt
   if (n < 0) return;
   const std::string_view payload(buffer, static_cast<std::size_t>(n));
   if (!is_discovery_request(payload) || !bucket.take()) return;
-  const auto reply = answer_datagram(payload, local, http_port, hostname);
+  // The address table is read only for a request that is answered.
+  const auto reply =
+      answer_datagram(payload, info ? arrival_address(*info, sender) : std::nullopt, http_port, hostname);
   if (!reply) return;
   ::sendto(s, reply->data(), static_cast<int>(reply->size()), 0, reinterpret_cast<const sockaddr*>(&sender),
            sizeof sender);
