@@ -78,7 +78,7 @@ class DiscoveryBehindATunnel(ProgramTest):
     def test_reply_names_the_address_the_query_arrived_on(self):
         prog, banner = self.console()
         # get_local_ip follows the default route: the banner names the tunnel.
-        self.assertIn("  http://%s:%d" % (TUNNEL, prog.port), banner)
+        self.assertIn("http://%s:%d" % (TUNNEL, prog.port), [line.strip() for line in banner])
         (ip_field, port, _), sender = self.ask_from_the_phone()
         self.assertEqual((ip_field, port), (LAN_SERVER, prog.port))
         self.assertEqual(sender, LAN_SERVER)

@@ -8,7 +8,9 @@ import wine_harness
 from harness import parse_answer, raw_exchange
 from wine_harness import WineTest
 
+import test_attack_discovery
 import test_discovery
+import test_discovery_interfaces
 import test_framing
 import test_pairing
 import test_signed
@@ -67,6 +69,20 @@ class WindowsDiscovery(test_discovery.Discovery, WineTest):
     @unittest.skip("the port is held by a second instance in test_windows_console")
     def test_reply_names_the_fallback_port(self):
         pass
+
+
+class WindowsDiscoveryAttacks(test_attack_discovery.DiscoveryAttacks, WineTest):
+    @unittest.skip("a host name of its own needs a UTS namespace around the wineserver as well")
+    def test_reply_no_larger_than_the_query_allows(self):
+        pass
+
+    @unittest.skip("a Windows handle's inheritance is not what /proc shows of Wine's descriptors")
+    def test_discovery_socket_is_close_on_exec(self):
+        pass
+
+
+class WindowsDiscoveryBehindATunnel(test_discovery_interfaces.DiscoveryBehindATunnel, WineTest):
+    pass
 
 
 if __name__ == "__main__":
