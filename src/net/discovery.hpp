@@ -78,8 +78,8 @@ std::optional<std::string> answer_datagram(std::string_view payload, const std::
 // every other interface that is up and not a loopback or point-to-point link, without repeats.
 std::vector<std::string> lan_addresses();
 
-// The IPv4 addresses of the interfaces that are up and running, not loopback or point-to-point,
-// in the system's order.
+// The IPv4 addresses of the interfaces that are up and running, not loopback or point-to-point
+// (on Windows: of the connected adapters), in the system's order.
 std::vector<std::string> interface_addresses();
 
 // lan_addresses from given parts: the first address, then the interfaces' (loopback ones and

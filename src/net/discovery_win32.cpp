@@ -176,11 +176,12 @@ std::string get_local_ip() {
   return dotted(local.sin_addr).value_or("127.0.0.1");
 }
 
-// The address table lists the addresses of interfaces that are up; loopback ones are left out by
+// The address table's rows of connected adapters; loopback ones are left out by
 // order_lan_addresses.
 std::vector<std::string> interface_addresses() {
   std::vector<std::string> out;
   for (const MIB_IPADDRROW& row : address_table()) {
+    if (row.wType & (MIB_IPADDR_DISCONNECTED | MIB_IPADDR_DELETED)) continue;
     IN_ADDR addr{};
     addr.s_addr = row.dwAddr;
     if (const auto text = dotted(addr)) out.push_back(*text);
