@@ -199,6 +199,26 @@ def phone_for(prog, paired=True):
     return quenderlin_phone.Phone(HOST, prog.port, secret=stored_secret(prog) if paired else None)
 
 
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+_faketime_works = None
+
+
+def faketime_works():
+    """True when the program starts under libfaketime: it is installed, and this build is not one
+    (AddressSanitizer's) that hangs at start when libfaketime wraps its first clock reads."""
+    global _faketime_works
+    if _faketime_works is None:
+        _faketime_works = False
+        if os.path.exists(LIBFAKETIME):
+            env = dict(os.environ, LD_PRELOAD=LIBFAKETIME, FAKETIME="+0", HOME=tempfile.gettempdir())
+            try:
+                out = subprocess.run([BIN, "--version"], env=env, capture_output=True, timeout=15)
+                _faketime_works = out.returncode == 0 and bool(out.stdout.strip())
+            except subprocess.TimeoutExpired:
+                pass
+    return _faketime_works
+
+
 def wait_until(predicate, timeout=30.0, what="the condition"):
     """Polls until predicate() gives a true value and returns it; fails after a generous limit."""
     deadline = time.time() + timeout

@@ -5,15 +5,14 @@ import os
 import tempfile
 import unittest
 
-from harness import ProgramTest, phone_for
+from harness import LIBFAKETIME, ProgramTest, faketime_works, phone_for
 
 import quenderlin_phone as qp
 
-LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 UNAUTHORIZED = '{"error": "unauthorized"}'
 
 
-@unittest.skipUnless(os.path.exists(LIBFAKETIME), "libfaketime is not installed")
+@unittest.skipUnless(faketime_works(), "libfaketime is not installed, or this build does not start under it")
 class ClockJumps(ProgramTest):
     def setUp(self):
         super().setUp()
