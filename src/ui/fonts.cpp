@@ -33,7 +33,14 @@ FontSources default_font_sources() {
     return QRawFont(path, pixel_size);
   };
   sources.find_system_file = find_system_font_file;
-  sources.builtin = [] { return QRawFont::fromFont(QFont()); };
+  sources.builtin = [](int pixel_size) {
+    QFont font;
+    font.setPixelSize(pixel_size);
+    QRawFont raw = QRawFont::fromFont(font);
+    // The font engine may hand back the face at another size (a bitmap face, a clamped size).
+    if (raw.isValid() && raw.pixelSize() != pixel_size) raw.setPixelSize(pixel_size);
+    return raw;
+  };
   return sources;
 }
 
@@ -58,7 +65,7 @@ QRawFont FontCache::resolve(FontWeight weight, int size) const {
     QRawFont loaded = sources_.load_file(QString::fromStdString(*system_file), size);
     if (loaded.isValid()) return loaded;
   }
-  return sources_.builtin();
+  return sources_.builtin(size);
 }
 
 }  // namespace quenderlin::ui

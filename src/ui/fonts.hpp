@@ -1,7 +1,7 @@
 #pragma once
 
 // Card fonts: TrueType files tried in a fixed order, then the system's font lookup, then the
-// toolkit's default font. Each (weight, size) is resolved once and kept.
+// toolkit's default font at the same size. Each (weight, size) is resolved once and kept.
 #include <QRawFont>
 #include <QString>
 #include <functional>
@@ -29,8 +29,9 @@ struct FontSources {
   std::function<QRawFont(const QString& path, int pixel_size)> load_file;
   // Resolves a bare file name through the system's font search path.
   std::function<std::optional<std::string>(std::string_view file_name)> find_system_file;
-  // The toolkit's built-in default font, at its own default size.
-  std::function<QRawFont()> builtin;
+  // The toolkit's default font at a pixel size: the last resort, so that text keeps its size
+  // even where no font file can be found.
+  std::function<QRawFont(int pixel_size)> builtin;
 };
 
 FontSources default_font_sources();

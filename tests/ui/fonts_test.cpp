@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -24,7 +25,7 @@ struct FakeDisk {
       return present.count(path.toStdString()) ? real : QRawFont();
     };
     s.find_system_file = [*this](std::string_view) { return system_file; };
-    s.builtin = [*this] {
+    s.builtin = [*this](int) {
       ++*builtin_calls;
       return QRawFont();
     };
@@ -82,6 +83,20 @@ TEST(Fonts, FallsBackToTheSystemLookupThenTheBuiltInFontOnce) {
   empty.font(FontWeight::regular, 39);
   EXPECT_EQ(*bare.builtin_calls, 1);  // the built-in font is never retried
   EXPECT_EQ(bare.attempts->size(), attempts);
+}
+
+// A system with none of the files (Windows without Segoe UI or Arial, started from a drive where
+// the Unix paths lead nowhere): the toolkit's own font stands in, at the size asked for.
+TEST(Fonts, LastResortKeepsTheRequestedSize) {
+  FontSources sources = default_font_sources();
+  sources.directories = {std::filesystem::temp_directory_path().append("quenderlin-no-fonts-here").string()};
+  sources.find_system_file = [](std::string_view) { return std::nullopt; };
+  FontCache cache(std::move(sources));
+  for (const int size : {39, 96}) {
+    const QRawFont& f = cache.font(FontWeight::bold, size);
+    ASSERT_TRUE(f.isValid());
+    EXPECT_DOUBLE_EQ(f.pixelSize(), size);
+  }
 }
 
 TEST(Fonts, RealFilesLoadOnThisSystem) {
