@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <filesystem>
+
+#include "ui/glyph.hpp"
+#include "ui/icon_file.hpp"
+
+namespace quenderlin::ui {
+namespace {
+
+bool same_pixels(const QImage& a, const QImage& b) {
+  return a.size() == b.size() && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(IconFile, EntriesRoundTripWith256WrittenAsZero) {
+  const std::vector<QImage> images{make_mic(16), make_mic(48, false), make_mic(256)};
+  const QByteArray ico = ico_file(images);
+  ASSERT_FALSE(ico.isEmpty());
+  EXPECT_EQ(static_cast<unsigned char>(ico[6]), 16u);      // first entry's width
+  EXPECT_EQ(static_cast<unsigned char>(ico[6 + 32]), 0u);  // the third, 256 px
+  const std::vector<QImage> back = read_ico_file(ico);
+  ASSERT_EQ(back.size(), images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) EXPECT_TRUE(same_pixels(back[i], images[i])) << i;
+
+  EXPECT_TRUE(ico_file({QImage(16, 8, QImage::Format_ARGB32)}).isEmpty());     // not square
+  EXPECT_TRUE(ico_file({QImage(512, 512, QImage::Format_ARGB32)}).isEmpty());  // too large
+  EXPECT_TRUE(read_ico_file(ico.left(40)).empty());                            // cut short
+}
+
+// The file that the Windows resources embed is the glyph of today: regenerate it with
+// build/tools/icon/make-icon when the glyph changes.
+TEST(IconFile, CommittedIconIsTheGlyph) {
+  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../src/app/resources/quenderlin.ico";
+  QFile file(QString::fromStdString(path.string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+  const std::vector<QImage> committed = read_ico_file(file.readAll());
+  const std::vector<QImage> wanted = program_icon_images();
+  ASSERT_EQ(committed.size(), wanted.size());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    EXPECT_EQ(committed[i].width(), ICON_SIZES[i]);
+    EXPECT_TRUE(same_pixels(committed[i], wanted[i])) << ICON_SIZES[i] << " px";
+  }
+}
+
+}  // namespace
+}  // namespace quenderlin::ui
