@@ -17,10 +17,26 @@ if(NOT QUENDERLIN_WIN_DEPS)
     set(QUENDERLIN_WIN_DEPS $ENV{HOME}/.cache/quenderlin-win/prefix)
   endif()
 endif()
-# try_compile projects read this file again; hand the prefix on to them.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUENDERLIN_WIN_DEPS)
+# Qt 6 for MinGW (DLLs, built by scripts/build-windows.sh) and the static libqrencode each live in
+# a prefix of their own beside that one; Qt's moc, rcc and uic are the host's (same version).
+get_filename_component(quenderlin_win_cache ${QUENDERLIN_WIN_DEPS} DIRECTORY)
+if(NOT QUENDERLIN_WIN_QT)
+  set(QUENDERLIN_WIN_QT ${quenderlin_win_cache}/qt6)
+endif()
+set(quenderlin_win_qrencode ${quenderlin_win_cache}/qrencode)
+# try_compile projects read this file again; hand the prefixes on to them.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUENDERLIN_WIN_DEPS QUENDERLIN_WIN_QT)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet} ${QUENDERLIN_WIN_DEPS})
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet} ${QUENDERLIN_WIN_DEPS} ${QUENDERLIN_WIN_QT} ${quenderlin_win_qrencode})
+if(EXISTS ${QUENDERLIN_WIN_QT}/lib/cmake/Qt6)
+  set(QT_HOST_PATH /usr)
+  execute_process(COMMAND dpkg-architecture -qDEB_HOST_MULTIARCH OUTPUT_VARIABLE host_multiarch
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${host_multiarch}/cmake)
+endif()
+# pkg-config looks at the cross prefixes alone: the host's .pc files describe Linux libraries.
+set(ENV{PKG_CONFIG_LIBDIR} ${quenderlin_win_qrencode}/lib/pkgconfig:${QUENDERLIN_WIN_DEPS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

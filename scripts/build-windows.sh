@@ -2,8 +2,9 @@
 # Builds build-windows/quenderlin.exe (and the test receiver) with the MinGW-w64 cross compiler.
 #
 # Installs the cross compiler and Wine, builds the libraries that Debian does not ship for MinGW
-# (OpenSSL's libcrypto and libcurl, both static) from Debian's own source packages into a cache
-# outside the work tree, and reuses that cache on the next run.
+# from Debian's own source packages into a cache outside the work tree, and reuses that cache on
+# the next run: OpenSSL's libcrypto and libcurl (static, in prefix/), libqrencode (static, in
+# qrencode/) and Qt 6 Core, Gui and Widgets (DLLs and the windows platform plugin, in qt6/).
 #
 #   scripts/build-windows.sh            install, build the libraries if needed, build the program
 #   scripts/build-windows.sh --deps     only install and build the libraries
@@ -13,6 +14,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 cache=${QUENDERLIN_WIN_CACHE:-$HOME/.cache/quenderlin-win}
 prefix=$cache/prefix
+qt_prefix=$cache/qt6
+qrencode_prefix=$cache/qrencode
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 host=x86_64-w64-mingw32
@@ -22,8 +25,9 @@ sudo_cmd=()
 apt() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 install_packages() {
-  local pkgs=(cmake make dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-              libboost-dev nlohmann-json3-dev wine wine64 xvfb python3 python3-cryptography)
+  local pkgs=(cmake make ninja-build dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+              libboost-dev nlohmann-json3-dev qt6-base-dev-tools wine wine64 xvfb python3
+              python3-cryptography)
   local missing=()
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -41,6 +45,18 @@ enable_sources() {
   [ -f "$main" ] || { echo "no deb-src entry and no $main to copy one from" >&2; exit 1; }
   sed 's/^Types: deb$/Types: deb-src/' "$main" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/quenderlin-deb-src.sources >/dev/null
   apt update -qq
+}
+
+# Runs "$@" holding the lock $cache/$1.lock, so that two builds sharing the cache never build the
+# same library at once; the second finds it present when its turn comes.
+locked() {
+  local name=$1
+  shift
+  mkdir -p "$cache"
+  (
+    flock 9
+    "$@"
+  ) 9>"$cache/$name.lock"
 }
 
 # Runs a build step with its output in $cache/$1.log, shown only when the step fails.
@@ -62,10 +78,13 @@ fetch_source() {
   dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1)
   if [ -z "$dir" ]; then
     # The archive may list a version whose files a mirror no longer holds: newest first, the
-    # first one that downloads wins.
-    local v
+    # first one that downloads wins. When only Debian's packaging part is missing, the upstream
+    # tarball that came with it is unpacked alone (the build needs no Debian patch).
+    local v orig
     for v in $(apt-cache showsrc "$pkg" | awk '/^Version:/ {print $2}' | sort -V -r -u); do
       (cd "$cache/src" && apt-get source -qq "$pkg=$v" >/dev/null 2>&1) && break
+      orig=$(find "$cache/src" -maxdepth 1 -name "${pkg}_$(echo "$v" | sed 's/^[0-9]*://; s/-[^-]*$//').orig.tar.*" | head -n1)
+      if [ -n "$orig" ] && tar -xf "$orig" -C "$cache/src"; then break; fi
       rm -rf "${cache:?}/src/$pkg"[-_]*
     done
     dir=$(find "$cache/src" -maxdepth 1 -type d -name "$pkg-[0-9]*" | head -n1)
@@ -105,6 +124,61 @@ build_curl() {
   rm -rf "$cache/curl-build"
 }
 
+# Static, no command-line tool: the pairing window's QR code. In a prefix of its own, like Qt.
+build_qrencode() {
+  [ -f "$qrencode_prefix/lib/libqrencode.a" ] && return
+  local src
+  src=$(fetch_source qrencode)
+  echo "Building libqrencode from $src"
+  local build=$cache/qrencode-build.$$ stage=$cache/qrencode-stage.$$
+  rm -rf "$build" "$stage"
+  logged qrencode-configure cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$qrencode_prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DWITH_TOOLS=OFF -DWITH_TESTS=OFF -DWITHOUT_PNG=ON
+  logged qrencode-build cmake --build "$build" -j "$jobs"
+  DESTDIR=$stage logged qrencode-install cmake --install "$build"
+  mv "$stage$qrencode_prefix" "$qrencode_prefix"
+  rm -rf "$build" "$stage"
+}
+
+# Qt 6 for MinGW from Debian's qt6-base source: Core, Gui, Widgets and the windows platform plugin
+# as DLLs (LGPL: a user can replace them), the C and C++ runtimes linked into each, so that nothing
+# but Windows' own DLLs is needed beside them. moc, rcc and uic are the host's (qt6-base-dev-tools,
+# the same version). Installed into a prefix of its own; the build tree (about 2 GB) is removed.
+#   - with opengl off, dynamicgl (the choice of OpenGL library at run time) must go off too, or the
+#     windows plugin asks for OpenGL classes that are not built;
+#   - with direct2d off the windows plugin still reaches for the DirectWrite font database, which
+#     is then not built: directwrite3 goes off too (GDI is the default font engine anyway);
+#   - Debian's +dfsg tarball drops src/3rdparty/wintab, which the tablet support includes.
+build_qt() {
+  [ -f "$qt_prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] && return
+  local src
+  src=$(fetch_source qt6-base)
+  echo "Building Qt 6 (Core, Gui, Widgets) from $src; this takes a few minutes"
+  # A fixed build directory (under the lock): a build that was stopped goes on where it was.
+  local build=$cache/qt6-build stage=$cache/qt6-stage
+  rm -rf "$stage"
+  local off=(network sql testlib printsupport concurrent xml dbus opengl dynamicgl vulkan icu jpeg gif
+             zstd glib direct2d directwrite3 tabletevent
+             system_zlib system_pcre2 system_png system_harfbuzz system_freetype
+             system_doubleconversion)
+  local features=()
+  for f in "${off[@]}"; do features+=("-DFEATURE_$f=OFF"); done
+  logged qt6-configure cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DBUILD_SHARED_LIBS=ON \
+    -DCMAKE_SHARED_LINKER_FLAGS=-static -DCMAKE_MODULE_LINKER_FLAGS=-static \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_png=ON "${features[@]}"
+  logged qt6-build cmake --build "$build" -j "$jobs"
+  DESTDIR=$stage logged qt6-install cmake --install "$build"
+  # Moved into place whole, so that a build that fails half-way leaves no half prefix behind.
+  mv "$stage$qt_prefix" "$qt_prefix"
+  rm -rf "$build" "$stage"
+}
+
 # The header-only libraries come from Debian's own packages, seen through a prefix of their own so
 # that the cross compiler never sees the host's C headers in /usr/include.
 link_header_libraries() {
@@ -128,6 +202,8 @@ export QUENDERLIN_WIN_DEPS=$prefix
 link_header_libraries
 build_openssl
 build_curl
+locked qrencode build_qrencode
+locked qt6 build_qt
 [ "${1:-}" = --deps ] && exit 0
 build_program
 echo "built build-windows/quenderlin.exe"
