@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli.hpp"
+#include "app/console.hpp"
 #include "app/console_text.hpp"
 #include "app/crash_log.hpp"
 #include "app/desktop_session.hpp"
@@ -17,6 +18,7 @@
 #include "base/paths.hpp"
 #include "app/platform.hpp"
 #include "app/shutdown.hpp"
+#include "app/single_instance.hpp"
 #include "base/product.hpp"
 #include "input/text_injector.hpp"
 #include "security/nonce_guard.hpp"
@@ -69,8 +71,12 @@ int refuse_unusable_secret(const OwnedState& state) {
   return 1;
 }
 
+// No mode option: the default tray mode, which alone runs without a console.
+bool is_tray_mode(const app::CommandLine& cmd) { return !cmd.version && !cmd.autostart && !cmd.pair && !cmd.console; }
+
 // The long-running modes, with the desktop that this build and this session allow.
-int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret, int argc, char** argv) {
+int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret,
+                     app::TrayInstance* tray_instance, int argc, char** argv) {
   try {
     state.nonces.keep_in(state.info.config_dir / security::NONCE_FILE, base::wall_ms());
   } catch (const std::exception&) {
@@ -92,7 +98,7 @@ int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::
                        *desktop,
                        gui ? gui->loop.get() : nullptr,
                        state.shutdown};
-  return cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret);
+  return cmd.console ? app::run_console_mode(rt, secret) : app::run_tray_mode(rt, secret, *tray_instance);
 }
 
 int run(OwnedState& state, int argc, char** argv) {
@@ -103,6 +109,8 @@ int run(OwnedState& state, int argc, char** argv) {
   app::set_app_user_model_id();
 
   const auto parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
+  if (!parsed.options || !is_tray_mode(*parsed.options))
+    app::connect_console(parsed.options && parsed.options->console);
   if (!parsed.options) {
     std::fputs(parsed.out.c_str(), stdout);
     std::fputs(parsed.err.c_str(), stderr);
@@ -115,10 +123,20 @@ int run(OwnedState& state, int argc, char** argv) {
   }
   if (cmd.autostart) return serve_autostart(cmd);
 
+  // One tray process per user: a second start shows the first one's pairing window and ends, before
+  // it could replace the secret that the first one serves with.
+  app::TrayInstance* tray_instance = nullptr;
+  if (is_tray_mode(cmd)) {
+    tray_instance = app::TrayInstance::claim(state.info.config_dir).release();  // held until the end
+    if (tray_instance == nullptr) {
+      app::ask_holder_to_show_pair_window(state.info.config_dir);
+      return 0;
+    }
+  }
   const std::string secret = security::load_or_create_secret(cmd.reset, state.info.config_dir);
   if (cmd.pair) return serve_pair(state);
   if (!security::is_hex_text(secret)) return refuse_unusable_secret(state);
-  return run_long_running(state, cmd, secret, argc, argv);
+  return run_long_running(state, cmd, secret, tray_instance, argc, argv);
 }
 
 }  // namespace

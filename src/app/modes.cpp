@@ -86,8 +86,9 @@ int run_console_mode(ProcessState& rt, const std::string& secret) {
   return 0;
 }
 
-int run_tray_mode(ProcessState& rt, const std::string& secret) {
+int run_tray_mode(ProcessState& rt, const std::string& secret, TrayInstance& instance) {
   auto server = bind_control_server(rt, secret);
+  instance.record_port(server->port());
   start_discovery(rt);
   base::start_detached([server] { server->serve_forever(); });
   if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;

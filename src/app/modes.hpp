@@ -7,6 +7,7 @@
 #include "app/event_loop.hpp"
 #include "app/process_info.hpp"
 #include "app/shutdown.hpp"
+#include "app/single_instance.hpp"
 #include "input/injector.hpp"
 #include "net/routes.hpp"
 #include "security/nonce_guard.hpp"
@@ -30,7 +31,8 @@ struct ProcessState {
 // The server in the foreground with a code printed at once, until Ctrl+C. Gives the exit status.
 int run_console_mode(ProcessState& rt, const std::string& secret);
 
-// The default mode: the server in the background, the tray on this thread.
-int run_tray_mode(ProcessState& rt, const std::string& secret);
+// The default mode: the server in the background, the tray on this thread. The bound port goes
+// to the instance lock, for a later start to find.
+int run_tray_mode(ProcessState& rt, const std::string& secret, TrayInstance& instance);
 
 }  // namespace quenderlin::app

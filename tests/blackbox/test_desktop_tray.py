@@ -2,6 +2,7 @@
 update, and Quit."""
 import http.server
 import json
+import os
 import threading
 import time
 import unittest
@@ -42,6 +43,16 @@ class Manifest:
     def stop(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+def recorded_port(prog):
+    """The port that a tray process wrote into its lock file, or None."""
+    try:
+        with open(os.path.join(prog.config_dir, "tray.lock")) as f:
+            text = f.read()
+    except OSError:
+        return None
+    return int(text) if text.isdigit() else None
 
 
 class TrayTest(ProgramTest):
@@ -128,6 +139,18 @@ class TrayTest(ProgramTest):
         window = harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
         self.assertEqual(self.xvfb.geometry(window)[2:], (340, 380))
         self.assertIsNone(prog.proc.poll())
+
+    def test_second_start_shows_the_first_ones_window_and_ends(self):
+        first = self.start_tray()
+        self.wait_for_icon()
+        harness.wait_until(lambda: recorded_port(first), what="the recorded port")
+        second = harness.Program(home=first.home, env=dict(self.xvfb.env))  # the same user
+        self.programs.append(second)
+        self.assertEqual(second.proc.wait(timeout=30), 0)
+        harness.wait_until(lambda: self.xvfb.windows(), what="the first one's pairing window")
+        self.assertEqual(len(self.xvfb.windows()), 1)
+        self.assertEqual(len(self.our_windows()), 2, "one icon and one window")
+        self.assertIsNone(first.proc.poll())
 
 
 class NoTrayHostTest(ProgramTest):

@@ -1,0 +1,34 @@
+#include <windows.h>
+
+#include <string>
+
+#include "app/single_instance.hpp"
+#include "base/atomic_file.hpp"
+
+namespace quenderlin::app {
+
+// The mutex is created owned by nobody: its existence is the lock, and it goes when the last
+// handle closes, that is when this process ends.
+std::unique_ptr<TrayInstance> TrayInstance::claim(const std::filesystem::path& config_dir) {
+  auto file = config_dir / TRAY_LOCK_FILE;
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, TRAY_MUTEX_NAME);
+  if (mutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    ::CloseHandle(mutex);
+    return nullptr;
+  }
+  const auto handle = mutex != nullptr ? reinterpret_cast<std::intptr_t>(mutex) : -1;
+  return std::unique_ptr<TrayInstance>(new TrayInstance(std::move(file), handle));
+}
+
+void TrayInstance::record_port(int port) noexcept {
+  try {
+    base::write_file_atomically(file_, std::to_string(port));
+  } catch (...) {
+  }
+}
+
+TrayInstance::~TrayInstance() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+}  // namespace quenderlin::app
