@@ -192,7 +192,7 @@ link_header_libraries() {
 build_program() {
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DQUENDERLIN_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DQUENDERLIN_GUI=OFF -DQUENDERLIN_TESTS=OFF >/dev/null
+    -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF >/dev/null
   cmake --build build-windows -j "$jobs"
 }
 

@@ -42,11 +42,7 @@ class OneShot(WineTest):
 
     def test_autostart_quotes_a_path_with_a_blank(self):
         # A copy of the program in a folder whose name holds a blank, as "Program Files" does.
-        folder = os.path.join(self.wine.unix_path("C:\\"), "Program Files", "Quenderlin")
-        os.makedirs(folder, exist_ok=True)
-        copy = os.path.join(folder, "quenderlin.exe")
-        with open(wine_harness.EXE, "rb") as src, open(copy, "wb") as dst:
-            dst.write(src.read())
+        wine_harness.install(os.path.join(self.wine.unix_path("C:\\"), "Program Files", "Quenderlin"))
         status, out, _ = self.wine.run("C:\\Program Files\\Quenderlin\\quenderlin.exe", "--autostart", "on")
         self.assertEqual((status, out), (0, "  autostart -> on\n"))
         command = self.wine.reg_query(RUN_KEY, "Quenderlin")

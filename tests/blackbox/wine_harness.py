@@ -44,6 +44,19 @@ def main():
     unittest.main(argv=sys.argv[:1] + sys.argv[1:], verbosity=2)
 
 
+def install(folder):
+    """Copies the program with the Qt files beside it (its DLLs, platforms/, styles/) into folder,
+    laid out as an installer lays them out; gives the copy's path."""
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(WIN_BUILD):
+        source = os.path.join(WIN_BUILD, name)
+        if name.endswith(".dll") or name == "quenderlin.exe":
+            shutil.copyfile(source, os.path.join(folder, name))
+        elif name in ("platforms", "styles"):
+            shutil.copytree(source, os.path.join(folder, name), dirs_exist_ok=True)
+    return os.path.join(folder, "quenderlin.exe")
+
+
 def _wine_env(prefix, display):
     env = dict(os.environ)
     env.update(WINE_BASE_ENV)
