@@ -71,14 +71,15 @@ void PairWindow::set_icon() {
   }
 }
 
-// Fixed size, bottom-right of the primary screen, never off its left or top edge.
+// Fixed size, bottom-right of the primary screen, never off its left or top edge. The margins are
+// those of the client area: the frame (a title bar on Windows) lies outside it.
 void PairWindow::place() {
   setFixedSize(WIN_W, WIN_H + TAB_H);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, WIN_W, WIN_H + TAB_H);
   const int x = area.width() - WIN_W - WINDOW_MARGIN_RIGHT;
   const int y = area.height() - (WIN_H + TAB_H) - WINDOW_MARGIN_BOTTOM;
-  move(std::max(0, x), std::max(0, y));
+  setGeometry(std::max(0, x), std::max(0, y), WIN_W, WIN_H + TAB_H);
 }
 
 QWidget* PairWindow::make_tab_bar() {

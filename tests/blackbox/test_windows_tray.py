@@ -1,8 +1,10 @@
-"""Tray mode of quenderlin.exe under Wine, the Windows build without a GUI toolkit: it serves
-headless, and a phone's POST /request-pair writes pairing_code.txt (CR LF) and opens it with the
-shell's default action."""
+"""Tray mode of quenderlin.exe under Wine where Qt cannot start (a copy without Qt's platform
+plugin beside it): it serves headless, and a phone's POST /request-pair writes pairing_code.txt
+(CR LF) and opens it with the shell's default action."""
 import os
 import re
+import shutil
+import signal
 
 import harness
 import wine_harness
@@ -25,7 +27,10 @@ class HeadlessTray(WineTest):
         self.wine.run("reg", "add", "HKCR\\txtfile\\shell\\open\\command", "/ve", "/d", 'notepad.exe "%1"', "/f")
 
     def test_request_pair_writes_and_opens_the_code_file(self):
-        prog = self.program()  # no option: tray mode
+        folder = os.path.join(self.wine.dir, "no-plugin")
+        exe = wine_harness.install(folder)
+        shutil.rmtree(os.path.join(folder, "platforms"))
+        prog = self.program(command=["wine", exe])  # no option: tray mode
         harness.wait_for_port(8765, timeout=60)
         phone = qp.Phone("127.0.0.1", 8765)
         answer = phone.request("POST", "/request-pair")
@@ -44,7 +49,8 @@ class HeadlessTray(WineTest):
         harness.wait_until(lambda: "pairing_code.txt" in phone.status().obj["active_window"], 60,
                            "a window showing pairing_code.txt")
         # Tray mode prints nothing, not even the code it showed.
-        prog.interrupt()
+        prog.proc.send_signal(signal.SIGTERM)
+        prog.proc.wait(timeout=30)
         self.assertEqual(prog.proc.stdout.read(), b"")
 
 

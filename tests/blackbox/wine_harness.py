@@ -184,12 +184,16 @@ class WineProgram(harness.Program):
     """One run of quenderlin.exe (or of exe, a Windows or Unix path) under Wine; lines read off it
     lose their CR."""
 
-    def __init__(self, wine, *args, exe=EXE, env=None):
+    def __init__(self, wine, *args, exe=EXE, env=None, command=None):
+        """Runs exe with args, or the Wine command given (a program started through "start")."""
         self.home = None
         self.own_home = False
         self.wine = wine
-        self.proc = subprocess.Popen(["wine", exe, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     stdin=subprocess.DEVNULL, env=dict(wine.env, **(env or {})))
+        self.console_mode = "--console" in args
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(command or ["wine", exe, *args], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                     env=dict(wine.env, **(env or {})))
         self.lines = []
         self.port = None
 
@@ -210,9 +214,10 @@ class WineProgram(harness.Program):
     def stop(self):
         # Ended by Ctrl+C the program leaves through ExitProcess, and the wineserver has closed
         # its sockets before the process is gone; after a kill it closes them some time later,
-        # and the next test could find a port still taken.
+        # and the next test could find a port still taken. Tray mode has no console for Ctrl+C:
+        # Wine ends a process on SIGTERM as TerminateProcess does, which closes them at once too.
         if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGINT)
+            self.proc.send_signal(signal.SIGINT if self.console_mode else signal.SIGTERM)
             try:
                 self.proc.wait(timeout=20)
             except subprocess.TimeoutExpired:
@@ -273,8 +278,8 @@ class WineTest(harness.ProgramTest):
             receiver.stop()
         super().tearDown()
 
-    def program(self, *args):
-        prog = WineProgram(self.wine, *args)
+    def program(self, *args, command=None):
+        prog = WineProgram(self.wine, *args, command=command)
         self.programs.append(prog)
         return prog
 
