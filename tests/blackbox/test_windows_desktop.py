@@ -11,7 +11,7 @@ import time
 import harness
 import wine_harness
 from wine_harness import WineTest
-from desktop_session import TAB_H, Xvfb, read_code, save_screenshot
+from desktop_session import TAB_H, Xvfb, read_code, save_screenshot, selection_owner
 
 import quenderlin_phone as qp
 
@@ -95,7 +95,9 @@ class WineScreen(Xvfb):
         return (min(inked) + max(inked)) // 2, y + h // 2
 
 
-class Desktop(WineTest):
+class DesktopTest(WineTest):
+    """What the tests below share: the prefix's screen, and the tray's icon, menu and window."""
+
     def setUp(self):
         super().setUp()
         self.screen = WineScreen(self.wine.display.name)
@@ -131,6 +133,8 @@ class Desktop(WineTest):
         status, _, body = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR))
         self.assertEqual((status, body), (200, b'{"status": "ok"}'))
 
+
+class Desktop(DesktopTest):
     def test_a_gui_program_with_icon_version_and_manifest(self):
         objdump = shutil.which("x86_64-w64-mingw32-objdump")
         if objdump is None:
@@ -211,6 +215,37 @@ class Desktop(WineTest):
         self.click_row(self.open_menu(icon), 4)  # "Quit"
         self.assertEqual(prog.proc.wait(timeout=30), 0)
         harness.wait_until(lambda: not self.screen.of_program(), 30, "the icon and the window going away")
+
+class IcewmTray(DesktopTest):
+    """The icon docked in a real notification area (icewm's), which Wine reaches by XEmbed."""
+
+    def setUp(self):
+        super().setUp()
+        icewm = subprocess.Popen(["icewm"], env=dict(os.environ, DISPLAY=self.screen.display),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(icewm.wait, 10)
+        self.addCleanup(icewm.terminate)
+        harness.wait_until(lambda: selection_owner(self.screen.display, "_NET_SYSTEM_TRAY_S0"), 30, "icewm's tray")
+
+    def docked_icon_centre(self):
+        """The middle of an icon embedded in icewm's tray that shows the glyph, else None."""
+        tree = self.screen.run("xwininfo", "-root", "-tree").stdout.decode()
+        docks = re.findall(r'"YXTrayEmbedder": \(\)\s+(\d+)x(\d+)\S*\s+\+(-?\d+)\+(-?\d+)', tree)
+        width, _, pixels = self.screen.grey_screen()
+        for w, h, x, y in ((int(v) for v in dock) for dock in docks):
+            # The glyph's gradient is darker than icewm's light grey bar.
+            if any(pixels[py * width + px] < 150 for px in range(x, x + w) for py in range(y, y + h)):
+                return x + w // 2, y + h // 2
+        return None
+
+    def test_icon_docks_in_icewm_and_quit_ends_the_process(self):
+        prog = self.program()
+        icon = harness.wait_until(self.docked_icon_centre, 60, "the icon in icewm's tray")
+        print("docked icon after %.2f s" % (time.monotonic() - prog.started), flush=True)
+        save_screenshot(self.screen, "windows-icewm-tray.png", crop=(icon[0] - 160, icon[1] - 150, 320, 164))
+        self.click_row(self.open_menu(icon), 4)  # "Quit"
+        self.assertEqual(prog.proc.wait(timeout=30), 0)
+
 
 if __name__ == "__main__":
     wine_harness.main()
