@@ -242,8 +242,12 @@ class IcewmTray(DesktopTest):
         prog = self.program()
         icon = harness.wait_until(self.docked_icon_centre, 60, "the icon in icewm's tray")
         print("docked icon after %.2f s" % (time.monotonic() - prog.started), flush=True)
-        save_screenshot(self.screen, "windows-icewm-tray.png", crop=(icon[0] - 160, icon[1] - 150, 320, 164))
-        self.click_row(self.open_menu(icon), 4)  # "Quit"
+        menu = self.open_menu(icon)
+        x, y, w, h = Xvfb.geometry(self.screen, menu)
+        left = max(0, min(x, icon[0] - 40) - 8)
+        save_screenshot(self.screen, "windows-icewm-tray.png",
+                        crop=(left, y - 8, min(SCREEN_W, max(x + w, icon[0] + 40) + 8) - left, SCREEN_H - y + 8))
+        self.click_row(menu, 4)  # "Quit"
         self.assertEqual(prog.proc.wait(timeout=30), 0)
 
 
