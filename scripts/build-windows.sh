@@ -83,7 +83,7 @@ fetch_source() {
     local v orig
     for v in $(apt-cache showsrc "$pkg" | awk '/^Version:/ {print $2}' | sort -V -r -u); do
       (cd "$cache/src" && apt-get source -qq "$pkg=$v" >/dev/null 2>&1) && break
-      orig=$(find "$cache/src" -maxdepth 1 -name "${pkg}_$(echo "$v" | sed 's/^[0-9]*://; s/-[^-]*$//').orig.tar.*" | head -n1)
+      orig=$(find "$cache/src" -maxdepth 1 -name "${pkg}_$(echo "$v" | sed 's/^[0-9]*://; s/-[^-]*$//').orig.tar.*" ! -name '*.asc' | head -n1)
       if [ -n "$orig" ] && tar -xf "$orig" -C "$cache/src"; then break; fi
       rm -rf "${cache:?}/src/$pkg"[-_]*
     done
