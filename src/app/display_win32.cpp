@@ -5,14 +5,16 @@
 namespace quenderlin::app {
 
 // An interactive desktop: the process's window station is the visible one of a logged-on user,
-// not the hidden station of a service or a scheduled task that runs without a logon.
-bool display_available() {
+// not the hidden station of a service or a scheduled task that runs without a logon. Nothing needs
+// holding open there.
+std::unique_ptr<DisplayHold> hold_display() {
   HWINSTA station = ::GetProcessWindowStation();
   USEROBJECTFLAGS flags{};
   if (station == nullptr || !::GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
-    return false;
+    return nullptr;
   }
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
+  if ((flags.dwFlags & WSF_VISIBLE) == 0) return nullptr;
+  return std::make_unique<DisplayHold>();
 }
 
 }  // namespace quenderlin::app

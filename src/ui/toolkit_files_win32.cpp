@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "system/executable_path.hpp"
+#include "system/autostart.hpp"
 #include "ui/toolkit_files.hpp"
 
 namespace quenderlin::ui {
