@@ -33,7 +33,7 @@ if [ "${1:-}" = --next ]; then
   version=${current%.*}.$(( ${current##*.} + 1 ))
   deps=$(sed -n 's/^QUENDERLIN_WIN_DEPS:[A-Z]*=//p' build-windows/CMakeCache.txt)
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUENDERLIN_WIN_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=OFF -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_VERSION="$version" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_VERSION="$version" >/dev/null
   cmake --build "$build" -j "$jobs" --target quenderlin setup_helper
 fi
 [ -f "$build/quenderlin.exe" ] || { echo "no $build/quenderlin.exe: run scripts/build-windows.sh first" >&2; exit 1; }

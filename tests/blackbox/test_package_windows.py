@@ -29,7 +29,13 @@ UPDATE_DRIVER = os.path.join(WIN_BUILD, "update_driver.exe")
 HOLD_FILE = os.path.join(WIN_BUILD, "hold_file.exe")
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenderlin"
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-INSTALLED_FILES = ["quenderlin.exe", "quenderlin.ico", "uninstall.exe"]
+INSTALLED_FILES = ["quenderlin.exe", "quenderlin.ico", "uninstall.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+                   "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"]
+
+
+def files_below(root):
+    """The files below root, as paths relative to it with "/" between folders."""
+    return [os.path.relpath(os.path.join(d, f), root).replace(os.sep, "/") for d, _, files in os.walk(root) for f in files]
 ANOTHER_SETUP_RUNS = 3
 FAILED = 2
 
@@ -194,7 +200,7 @@ class SetupTest(WineTest):
 
     def test_silent_install_and_uninstall(self):
         self.assertEqual(self.setup(SETUP, "/S"), 0)
-        self.assertEqual(sorted(os.listdir(self.unix_dir)), sorted(INSTALLED_FILES))
+        self.assertEqual(sorted(files_below(self.unix_dir)), sorted(INSTALLED_FILES))
         self.assertEqual(sha256(os.path.join(self.unix_dir, "quenderlin.exe")),
                          sha256(os.path.join(WIN_BUILD, "quenderlin.exe")))
         target, icon = read_shortcut(self.shortcut)
@@ -258,7 +264,7 @@ class SetupTest(WineTest):
             holder.wait(timeout=60)
         after = {name: sha256(os.path.join(self.unix_dir, name)) for name in INSTALLED_FILES}
         self.assertEqual(after, before)
-        self.assertEqual(sorted(os.listdir(self.unix_dir)), sorted(INSTALLED_FILES))
+        self.assertEqual(sorted(files_below(self.unix_dir)), sorted(INSTALLED_FILES))
         self.assertEqual(self.installed_version(), NEXT_VERSION)
         harness.wait_until(lambda: self.serving_version() == NEXT_VERSION, 60, "the old version serving again")
 
