@@ -63,7 +63,8 @@ TEST_F(PairWindowTest, OpensAFreshCodeAtTheBottomRight) {
   EXPECT_NE(*snap.code, before);  // almost surely: a fresh code replaces the console's
   EXPECT_EQ(w->size(), QSize(340, 380));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_EQ(w->geometry().topLeft(), QPoint(std::max(0, screen.width() - 340 - 24), std::max(0, screen.height() - 380 - 72)));
+  EXPECT_EQ(w->geometry().topLeft(),
+            QPoint(std::max(0, screen.width() - 340 - 24), std::max(0, screen.height() - 380 - 72)));
   EXPECT_EQ(w->windowTitle(), "Quenderlin");
   EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
 }
