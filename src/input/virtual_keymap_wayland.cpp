@@ -38,6 +38,7 @@ constexpr std::uint32_t EVDEV_OFFSET = 8;
 
 xkb_keysym_t keysym_of_char(char32_t c) {
   if (c == U'\n' || c == U'\r') return XKB_KEY_Return;
+  if (c == 0) return XKB_KEY_NoSymbol;  // xkbcommon would give it the keysym U0000
   return xkb_utf32_to_keysym(static_cast<std::uint32_t>(c));
 }
 
