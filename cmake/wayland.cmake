@@ -3,6 +3,7 @@
 enable_language(C)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)  # the RemoteDesktop portal over GDBus
 pkg_get_variable(WAYLAND_SCANNER_FROM_PKG wayland-scanner wayland_scanner)
 find_program(WAYLAND_SCANNER NAMES wayland-scanner HINTS ${WAYLAND_SCANNER_FROM_PKG} REQUIRED)
 
@@ -22,5 +23,5 @@ function(quenderlin_wayland_protocols target)
   target_sources(${target} PRIVATE ${generated})
   set_source_files_properties(${generated} PROPERTIES LANGUAGE C)
   target_include_directories(${target} PUBLIC ${out_dir})
-  target_link_libraries(${target} PUBLIC PkgConfig::WAYLAND_CLIENT)
+  target_link_libraries(${target} PUBLIC PkgConfig::WAYLAND_CLIENT PkgConfig::GIO)
 endfunction()
