@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,9 @@ const wl_registry_listener REGISTRY_LISTENER{on_global, on_global_remove};
 // The keysyms of the seat's keymap, first layout, plain and with Shift; nullopt when the
 // compositor does not tell.
 std::optional<std::unordered_set<xkb_keysym_t>> active_layout_keysyms() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') name = "wayland-0";
+  if (name[0] != '/' && std::getenv("XDG_RUNTIME_DIR") == nullptr) return std::nullopt;  // nowhere to look
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return std::nullopt;
   LayoutReader reader;
@@ -199,9 +203,11 @@ class PortalKeyboard : public Keyboard {
   void press(Key key) override { notify(keysym_of(key), true); }
   void release(Key key) override { notify(keysym_of(key), false); }
 
+  // The layout is read again for every run, so a change between phrases is followed.
   void begin_typing(std::u32string_view) override {
     std::lock_guard lock(mutex_);
     layout_ = active_layout_keysyms();
+    layout_read_ = true;
   }
 
   void type_char(char32_t c) override {
@@ -215,7 +221,8 @@ class PortalKeyboard : public Keyboard {
  private:
   bool in_layout(xkb_keysym_t sym) {
     std::lock_guard lock(mutex_);
-    if (!layout_) layout_ = active_layout_keysyms();
+    if (!layout_read_) layout_ = active_layout_keysyms();
+    layout_read_ = true;
     if (layout_) return layout_->count(sym) != 0 || sym == XKB_KEY_Return || sym == XKB_KEY_Tab;
     return sym >= 0x20 && sym <= 0x7e;  // the layout is unknown: plain ASCII is on every Latin one
   }
@@ -351,6 +358,7 @@ class PortalKeyboard : public Keyboard {
   std::atomic<bool> session_closed_{false};
   guint closed_subscription_ = 0;
   std::optional<std::unordered_set<xkb_keysym_t>> layout_;
+  bool layout_read_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 //   wayland_tool chars FILE   the virtual keyboard types FILE's UTF-8 text per character
 //   wayland_tool text FILE    type_text with FILE's text (the clipboard path over data control)
 //   wayland_tool key NAME     send_key(NAME)
+//   wayland_tool portal FILE  the RemoteDesktop portal's keyboard types FILE's text per
+//                             character, then presses Enter
 //   wayland_tool hold LAYOUT  puts a keyboard with the XKB layout LAYOUT on the seat, the way a
 //                             desktop has one, prints "ready" and keeps it until stdin closes
 // With a third argument "hold" the tool keeps serving the clipboard afterwards (a Wayland
@@ -23,6 +25,7 @@
 
 #include "input/char_typing.hpp"
 #include "input/clipboard_paste.hpp"
+#include "input/remote_desktop.hpp"
 #include "input/text_injector.hpp"
 #include "input/wayland_seat.hpp"
 #include "virtual-keyboard-unstable-v1-client.h"
@@ -87,6 +90,21 @@ int hold_keyboard(const char* layout) {
   return 0;
 }
 
+int type_through_portal(const std::string& text) {
+  auto keyboard = input::make_remote_desktop_keyboard();
+  input::TypingTools tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
+                           [] { return 0.0; }, [](const std::string&) {}};
+  try {
+    input::type_chars(input::decode_utf8(text), tools);
+    keyboard->press(input::Key::enter);
+    keyboard->release(input::Key::enter);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "failed: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +114,7 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1];
   if (mode == "hold") return hold_keyboard(argv[2]);
+  if (mode == "portal") return type_through_portal(read_file(argv[2]));
 
   input::WaylandBackend backend = input::make_wayland_backend(mode == "text");
   input::Keyboard& keyboard = *backend.keyboard;
