@@ -19,7 +19,7 @@
 #include <unordered_set>
 
 #include "input/remote_desktop.hpp"
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 
 namespace quenderlin::input {
 namespace {

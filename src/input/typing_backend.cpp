@@ -1,6 +1,6 @@
 #include "input/typing_backend.hpp"
 
-#include "input/console_line.hpp"
+#include "input/text_injector.hpp"
 
 namespace quenderlin::input {
 

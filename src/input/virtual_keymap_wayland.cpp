@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 #include "input/virtual_keymap.hpp"
 
 namespace quenderlin::input {

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "input/typing_tools.hpp"
+#include "input/typing_context.hpp"
 #include "input/virtual_keymap.hpp"
 #include "input/wayland_seat.hpp"
 #include "virtual-keyboard-unstable-v1-client.h"
@@ -560,19 +560,20 @@ class WaylandClipboard : public Clipboard {
 
   std::optional<std::string> read_text() override { return seat_->read_text(); }
 
-  bool write_text(const std::string& text) override {
+  void write_text(const std::string& text) override {
     Formats formats;
     for (const std::string& type : TEXT_TYPES) formats.emplace_back(type, text);
     seat_->offer(std::move(formats));
-    return true;
   }
 
   std::optional<ClipboardContent> save() override { return seat_->save(); }
 
-  bool restore(const ClipboardContent& content) override {
-    if (content.formats.empty()) return write_text(content.text);
-    seat_->offer(content.formats);
-    return true;
+  void restore(const ClipboardContent& content) override {
+    if (content.formats.empty()) {
+      write_text(content.text);
+    } else {
+      seat_->offer(content.formats);
+    }
   }
 
  private:

@@ -92,7 +92,7 @@ int hold_keyboard(const char* layout) {
 
 int type_through_portal(const std::string& text) {
   auto keyboard = input::make_remote_desktop_keyboard();
-  input::TypingTools tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
+  input::TypingContext tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
                            [] { return 0.0; }, [](const std::string&) {}};
   try {
     input::type_chars(input::decode_utf8(text), tools);
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
       injector.type_text(arg);
     } else if (mode == "chars") {
       // The per-character path alone, as type_text takes it after a failed paste.
-      input::TypingTools tools{keyboard, nullptr, pause, [] { return 0.0; }, [](const std::string&) {}};
+      input::TypingContext tools{keyboard, nullptr, pause, [] { return 0.0; }, [](const std::string&) {}};
       input::type_chars(input::decode_utf8(arg), tools);
     } else if (!injector.send_key(arg)) {
       std::puts("unknown key");
