@@ -31,7 +31,8 @@ std::string backend_line(TypingBackend backend, bool clipboard) {
       return clipboard ? "  [input] wayland: virtual keyboard\n"
                        : "  [input] wayland: virtual keyboard (no data control: typed key by key)\n";
     case TypingBackend::portal:
-      return "  [input] wayland: remote desktop portal\n";
+      return clipboard ? "  [input] wayland: remote desktop portal, data-control clipboard\n"
+                       : "  [input] wayland: remote desktop portal\n";
     case TypingBackend::none:
       break;
   }

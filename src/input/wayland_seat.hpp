@@ -19,13 +19,13 @@ struct WaylandGlobals {
 // Connects, reads the globals and disconnects; nullopt when no compositor answers.
 std::optional<WaylandGlobals> probe_wayland();
 
-// The virtual keyboard and, when asked for, the data-control clipboard, on one connection to
-// the compositor that lives as long as they do. The connection is made on first use and made
+// The virtual keyboard and the data-control clipboard, each when asked for, on one connection
+// to the compositor that lives as long as they do. The connection is made on first use and made
 // again after the compositor went away, so the next phrase works once it is back.
 struct WaylandBackend {
-  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Keyboard> keyboard;    // null unless with_keyboard
   std::shared_ptr<Clipboard> clipboard;  // null unless with_clipboard
 };
-WaylandBackend make_wayland_backend(bool with_clipboard);
+WaylandBackend make_wayland_backend(bool with_keyboard, bool with_clipboard);
 
 }  // namespace quenderlin::input

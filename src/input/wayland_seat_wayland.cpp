@@ -204,7 +204,7 @@ const wl_callback_listener SYNC_LISTENER{on_sync_done};
 
 class Seat {
  public:
-  explicit Seat(bool with_clipboard) : with_clipboard_(with_clipboard) {
+  Seat(bool with_keyboard, bool with_clipboard) : with_keyboard_(with_keyboard), with_clipboard_(with_clipboard) {
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     events_ = std::thread([this] { run_events(); });
   }
@@ -383,13 +383,16 @@ class Seat {
     s->registry = wl_display_get_registry(s->display);
     wl_registry_add_listener(s->registry, &REGISTRY_LISTENER, s.get());
     roundtrip(*s);
-    if (s->wl_seat_ == nullptr || s->keyboards == nullptr) fail("the compositor offers no virtual keyboard");
-    s->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(s->keyboards, s->wl_seat_);
+    if (s->wl_seat_ == nullptr) fail("the compositor offers no seat");
+    if (with_keyboard_) {
+      if (s->keyboards == nullptr) fail("the compositor offers no virtual keyboard");
+      s->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(s->keyboards, s->wl_seat_);
+    }
     if (with_clipboard_ && s->data_control != nullptr) {
       s->device = zwlr_data_control_manager_v1_get_data_device(s->data_control, s->wl_seat_);
       zwlr_data_control_device_v1_add_listener(s->device, &DEVICE_LISTENER, s.get());
     }
-    upload(*s, make_virtual_keymap(U""));
+    if (s->keyboard != nullptr) upload(*s, make_virtual_keymap(U""));
     session_ = std::move(s);
     wake();  // the event thread watches the new connection from now on
     return *session_;
@@ -527,6 +530,7 @@ class Seat {
     }
   }
 
+  const bool with_keyboard_;
   const bool with_clipboard_;
   std::mutex mutex_;
   std::unique_ptr<Session> session_;
@@ -592,10 +596,10 @@ std::optional<WaylandGlobals> probe_wayland() {
   return WaylandGlobals{s.wl_seat_ != nullptr, s.keyboards != nullptr, s.data_control != nullptr};
 }
 
-WaylandBackend make_wayland_backend(bool with_clipboard) {
-  auto seat = std::make_shared<Seat>(with_clipboard);
+WaylandBackend make_wayland_backend(bool with_keyboard, bool with_clipboard) {
+  auto seat = std::make_shared<Seat>(with_keyboard, with_clipboard);
   WaylandBackend backend;
-  backend.keyboard = std::make_unique<WaylandKeyboard>(seat);
+  if (with_keyboard) backend.keyboard = std::make_unique<WaylandKeyboard>(seat);
   if (with_clipboard) backend.clipboard = std::make_shared<WaylandClipboard>(seat);
   return backend;
 }

@@ -56,8 +56,9 @@ class Sway:
         try:
             self.start()
             # What a program of the user's session sees (root reaches the user's sockets too).
-            self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.display,
-                            XDG_SESSION_TYPE="wayland")
+            self.session_env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": self.display,
+                                "XDG_SESSION_TYPE": "wayland"}
+            self.env = dict(os.environ, **self.session_env)
             self.env.pop("DISPLAY", None)
         except Exception:
             self.close()

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (mode == "hold") return hold_keyboard(argv[2]);
   if (mode == "portal") return type_through_portal(read_file(argv[2]));
 
-  input::WaylandBackend backend = input::make_wayland_backend(mode == "text");
+  input::WaylandBackend backend = input::make_wayland_backend(true, mode == "text");
   input::Keyboard& keyboard = *backend.keyboard;
   const input::Pause pause = [](input::milliseconds ms) { std::this_thread::sleep_for(ms); };
   input::TextInjector injector(
