@@ -125,6 +125,17 @@ int main(int argc, char** argv) {
       [](const std::string& line) { std::fprintf(stderr, "log: %s\n", line.c_str()); });
   const std::string arg = mode == "key" ? argv[2] : read_file(argv[2]);
   int status = 0;
+  if (mode == "chars") {
+    // Connect (and upload the first keymap) before the clock starts: the program's keyboard is
+    // made once for the process, so a phrase never pays for that.
+    try {
+      keyboard.press(input::Key::control);
+      keyboard.release(input::Key::control);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "failed: %s\n", e.what());
+      return 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   try {
     std::lock_guard lock(injector.type_lock);
