@@ -80,6 +80,7 @@ def measure_wayland_chars(runs, lengths, sway):
     receiver = GtkReceiver(sway)
     try:
         wayland_tool(sway, "chars", "warm-up")
+        receiver.wait_for_text("warm-up")
         results = {}
         for n in lengths:
             text = phrase(n)
@@ -91,8 +92,9 @@ def measure_wayland_chars(runs, lengths, sway):
                     raise SystemExit("wayland_tool: " + err.strip())
                 # Each phrase uploads one keymap of its characters and waits the settle pause.
                 times.append(float(out.splitlines()[-1]))
-                if receiver.wait_for_text(before + text, timeout=60) != before + text:
-                    raise SystemExit("the receiver did not get the phrase of %d characters" % n)
+                got = receiver.wait_for_text(before + text, timeout=60)
+                if got != before + text:
+                    raise SystemExit("the receiver did not get the phrase of %d characters: %r" % (n, got[-80:]))
             results[n] = times
         return results
     finally:
