@@ -89,11 +89,10 @@ void read_keymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd
 void ignore_enter(void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {}
 void ignore_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {}
 void ignore_key(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
-void ignore_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                      std::uint32_t) {}
+void ignore_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {}
 void ignore_repeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
-const wl_keyboard_listener KEYBOARD_LISTENER{read_keymap,  ignore_enter,     ignore_leave,
-                                             ignore_key,   ignore_modifiers, ignore_repeat};
+const wl_keyboard_listener KEYBOARD_LISTENER{read_keymap, ignore_enter,     ignore_leave,
+                                             ignore_key,  ignore_modifiers, ignore_repeat};
 
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
   auto* reader = static_cast<LayoutReader*>(data);
@@ -184,8 +183,7 @@ void on_response(GDBusConnection*, const char*, const char*, const char*, const 
   response->done = true;
 }
 
-void on_session_closed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
-                       gpointer data) {
+void on_session_closed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
   static_cast<std::atomic<bool>*>(data)->store(true);
 }
 
@@ -249,25 +247,31 @@ class PortalKeyboard : public Keyboard {
     if (session_closed_.exchange(false)) session_.clear();
     if (!session_.empty()) return session_;
     connect_bus();
-    const std::string created = request("CreateSession", [&](GVariantBuilder* options) {
-      g_variant_builder_add(options, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
-      return g_variant_new("(a{sv})", options);
-    }, REQUEST_TIMEOUT, "session_handle");
+    const std::string created = request(
+        "CreateSession",
+        [&](GVariantBuilder* options) {
+          g_variant_builder_add(options, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
+          return g_variant_new("(a{sv})", options);
+        },
+        REQUEST_TIMEOUT, "session_handle");
     subscribe_closed(created);
-    request("SelectDevices", [&](GVariantBuilder* options) {
-      g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(DEVICE_KEYBOARD));
-      if (version_ >= 2) {
-        g_variant_builder_add(options, "{sv}", "persist_mode", g_variant_new_uint32(PERSIST_UNTIL_REVOKED));
-        if (!restore_token_.empty()) {
-          g_variant_builder_add(options, "{sv}", "restore_token", g_variant_new_string(restore_token_.c_str()));
-        }
-      }
-      return g_variant_new("(oa{sv})", created.c_str(), options);
-    }, REQUEST_TIMEOUT);
+    request(
+        "SelectDevices",
+        [&](GVariantBuilder* options) {
+          g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(DEVICE_KEYBOARD));
+          if (version_ >= 2) {
+            g_variant_builder_add(options, "{sv}", "persist_mode", g_variant_new_uint32(PERSIST_UNTIL_REVOKED));
+            if (!restore_token_.empty()) {
+              g_variant_builder_add(options, "{sv}", "restore_token", g_variant_new_string(restore_token_.c_str()));
+            }
+          }
+          return g_variant_new("(oa{sv})", created.c_str(), options);
+        },
+        REQUEST_TIMEOUT);
     try {
-      restore_token_ = request("Start", [&](GVariantBuilder* options) {
-        return g_variant_new("(osa{sv})", created.c_str(), "", options);
-      }, CONSENT_TIMEOUT, "restore_token");
+      restore_token_ = request(
+          "Start", [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", created.c_str(), "", options); },
+          CONSENT_TIMEOUT, "restore_token");
     } catch (const InputError&) {
       refused_ = true;
       throw;
@@ -295,10 +299,9 @@ class PortalKeyboard : public Keyboard {
 
   void subscribe_closed(const std::string& session) {
     if (closed_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, closed_subscription_);
-    closed_subscription_ =
-        g_dbus_connection_signal_subscribe(bus_, PORTAL_BUS, "org.freedesktop.portal.Session", "Closed",
-                                           session.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_session_closed,
-                                           &session_closed_, nullptr);
+    closed_subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, PORTAL_BUS, "org.freedesktop.portal.Session", "Closed", session.c_str(), nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_session_closed, &session_closed_, nullptr);
   }
 
   // Calls a portal method that answers through a request object, waits for its Response and
@@ -316,9 +319,8 @@ class PortalKeyboard : public Keyboard {
     g_main_context_push_thread_default(context);
     Response response;
     const guint subscription =
-        g_dbus_connection_signal_subscribe(bus_, PORTAL_BUS, "org.freedesktop.portal.Request", "Response",
-                                           path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, &response,
-                                           nullptr);
+        g_dbus_connection_signal_subscribe(bus_, PORTAL_BUS, "org.freedesktop.portal.Request", "Response", path.c_str(),
+                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, &response, nullptr);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));

@@ -27,9 +27,7 @@ class NoKeyboard : public Keyboard {
   bool has_display() const override { return false; }
 
  private:
-  [[noreturn]] static void fail() {
-    throw InputError("KeyboardError", "the Wayland compositor offers no way to type");
-  }
+  [[noreturn]] static void fail() { throw InputError("KeyboardError", "the Wayland compositor offers no way to type"); }
 };
 
 }  // namespace

@@ -25,9 +25,9 @@ inline constexpr std::uint32_t KEYMAP_LAST_CODE = 255;  // the padding keycode
 std::size_t keymap_capacity();
 
 struct VirtualKeymap {
-  std::string text;                                     // XKB text form, as uploaded
+  std::string text;                                   // XKB text form, as uploaded
   std::unordered_map<char32_t, std::uint32_t> chars;  // character -> evdev code (XKB keycode - 8)
-  std::uint32_t control_mask = 0;                       // the Control modifier's bit in this keymap
+  std::uint32_t control_mask = 0;                     // the Control modifier's bit in this keymap
 
   bool holds(char32_t c) const { return chars.count(c) != 0; }
   std::uint32_t code_of(Key key) const;  // evdev code of a fixed key

@@ -113,19 +113,20 @@ VirtualKeymap make_virtual_keymap(std::u32string_view chars) {
   codes += "  <" + key_name(padding) + "> = " + std::to_string(padding) + ";\n";
   symbols += "  modifier_map Control { <" + key_name(control) + "> };\n";
   symbols += "  modifier_map Mod4 { <" + key_name(super) + "> };\n";
-  map.text = "xkb_keymap {\n"
-             "xkb_keycodes \"quenderlin\" {\n  minimum = 8;\n  maximum = " +
-             std::to_string(padding) + ";\n" + codes +
-             "};\n"
-             "xkb_types \"quenderlin\" { include \"complete\" };\n"
-             "xkb_compatibility \"quenderlin\" { include \"complete\" };\n"
-             "xkb_symbols \"quenderlin\" {\n" +
-             symbols + "};\n};\n";
+  map.text =
+      "xkb_keymap {\n"
+      "xkb_keycodes \"quenderlin\" {\n  minimum = 8;\n  maximum = " +
+      std::to_string(padding) + ";\n" + codes +
+      "};\n"
+      "xkb_types \"quenderlin\" { include \"complete\" };\n"
+      "xkb_compatibility \"quenderlin\" { include \"complete\" };\n"
+      "xkb_symbols \"quenderlin\" {\n" +
+      symbols + "};\n};\n";
 
   const std::unique_ptr<xkb_context, ContextFree> context(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
   if (!context) throw InputError("KeyboardError", "no XKB context");
-  std::unique_ptr<xkb_keymap, KeymapFree> compiled(
-      xkb_keymap_new_from_string(context.get(), map.text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+  std::unique_ptr<xkb_keymap, KeymapFree> compiled(xkb_keymap_new_from_string(
+      context.get(), map.text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
   if (!compiled) throw InputError("KeyboardError", "the keymap does not compile");
   const xkb_mod_index_t ctrl = xkb_keymap_mod_get_index(compiled.get(), XKB_MOD_NAME_CTRL);
   if (ctrl == XKB_MOD_INVALID) throw InputError("KeyboardError", "the keymap has no Control modifier");

@@ -93,7 +93,7 @@ struct Session {
   zwlr_data_control_manager_v1* data_control = nullptr;
   zwp_virtual_keyboard_v1* keyboard = nullptr;
   zwlr_data_control_device_v1* device = nullptr;
-  std::vector<Offer> announced;     // offers introduced but not yet made the selection
+  std::vector<Offer> announced;    // offers introduced but not yet made the selection
   std::optional<Offer> selection;  // the clipboard as the compositor last told us
   zwlr_data_control_source_v1* source = nullptr;
   std::shared_ptr<const Formats> served;  // what our source offers
@@ -154,7 +154,8 @@ void on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_of
   auto* s = static_cast<Session*>(data);
   if (s->selection) zwlr_data_control_offer_v1_destroy(s->selection->proxy);
   s->selection.reset();
-  const auto found = std::find_if(s->announced.begin(), s->announced.end(), [&](const Offer& o) { return o.proxy == offer; });
+  const auto found =
+      std::find_if(s->announced.begin(), s->announced.end(), [&](const Offer& o) { return o.proxy == offer; });
   if (found != s->announced.end()) {
     s->selection = std::move(*found);
     s->announced.erase(found);

@@ -138,5 +138,22 @@ class TypingThroughThePortal(ProgramTest):
         self.assertNotIn("erlaubt", log)
 
 
+class NothingTypesInThisWaylandSession(ProgramTest):
+    """No compositor to reach and no session bus with a portal: nothing can type."""
+    NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
+
+    def test_console_says_so_and_every_phrase_fails_loudly(self):
+        runtime = tempfile.mkdtemp(prefix="runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        session = {"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-gone", "XDG_RUNTIME_DIR": runtime,
+                   "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus")}
+        prog, banner = self.console(env=session)
+        self.assertIn(self.NOTE, banner)
+        phone = phone_for(prog)
+        for send in [lambda: phone.type_text("nichts"), lambda: phone.key("enter")]:
+            self.assertIsNone(send().status)
+        self.assertEqual(phone.status().status, 200)
+
+
 if __name__ == "__main__":
     unittest.main()

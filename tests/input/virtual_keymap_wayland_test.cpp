@@ -35,8 +35,8 @@ TEST(VirtualKeymap, EveryCharacterAndNamedKeyHasItsKeysymAndTheLastKeycodeStaysF
     ASSERT_TRUE(map.holds(c));
     EXPECT_EQ(xkb_keysym_to_utf32(compiled.sym_at(map.chars.at(c))), static_cast<std::uint32_t>(c));
   }
-  const std::pair<Key, xkb_keysym_t> named[] = {{Key::enter, XKB_KEY_Return},   {Key::backspace, XKB_KEY_BackSpace},
-                                                {Key::del, XKB_KEY_Delete},     {Key::left, XKB_KEY_Left},
+  const std::pair<Key, xkb_keysym_t> named[] = {{Key::enter, XKB_KEY_Return},      {Key::backspace, XKB_KEY_BackSpace},
+                                                {Key::del, XKB_KEY_Delete},        {Key::left, XKB_KEY_Left},
                                                 {Key::control, XKB_KEY_Control_L}, {Key::v, XKB_KEY_v}};
   for (const auto& [key, sym] : named) EXPECT_EQ(compiled.sym_at(map.code_of(key)), sym);
 

@@ -93,7 +93,7 @@ int hold_keyboard(const char* layout) {
 int type_through_portal(const std::string& text) {
   auto keyboard = input::make_remote_desktop_keyboard();
   input::TypingContext tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
-                           [] { return 0.0; }, [](const std::string&) {}};
+                             [] { return 0.0; }, [](const std::string&) {}};
   try {
     input::type_chars(input::decode_utf8(text), tools);
     keyboard->press(input::Key::enter);
