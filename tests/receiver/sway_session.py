@@ -6,6 +6,7 @@ pid."""
 import glob
 import json
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -16,6 +17,12 @@ from x11_session import BUILD, stop, wait_for
 WAYLAND_TOOL = os.path.join(BUILD, "tests/receiver/wayland_tool")
 GTK_RECEIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_receiver.py")
 UNPRIVILEGED = 65534  # "nobody", when the tests run as root
+
+
+def first_line(proc, timeout=30.0):
+    """The first line that proc writes to its standard output, or "" when none comes in time."""
+    ready, _, _ = select.select([proc.stdout], [], [], timeout)
+    return proc.stdout.readline().strip() if ready else ""
 
 
 def missing_tools():
@@ -115,7 +122,7 @@ class Sway:
         self.drop_keyboard()
         self.keyboard = self.as_user([WAYLAND_TOOL, "hold", name], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if self.keyboard.stdout.readline().strip() != b"ready":
+        if first_line(self.keyboard) != b"ready":
             raise RuntimeError("the held keyboard did not start")
 
     def drop_keyboard(self):
@@ -177,8 +184,9 @@ class GtkReceiver:
         self.path = os.path.join(self.dir, "text")
         self.proc = sway.as_user(["python3", GTK_RECEIVER, self.path], env={"GDK_BACKEND": "wayland"},
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        if self.proc.stdout.readline().strip() != "ready":
+        if first_line(self.proc) != "ready":
             stop(self.proc)
+            self.proc.stdout.close()
             raise RuntimeError("the GTK window did not get the focus")
 
     def text(self):
@@ -228,7 +236,7 @@ def wayland_tool(sway, mode, arg, hold=False, env=None, wait=True):
     proc = subprocess.Popen(args, env=dict(sway.env, **(env or {})), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
     if hold:
-        proc.first_line = proc.stdout.readline().strip()
+        proc.first_line = first_line(proc, timeout=60)
         return proc
     if not wait:
         return proc
