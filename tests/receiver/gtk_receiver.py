@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A native GTK 3 text window for the Wayland typing tests: whatever is typed or pasted into it is
-written to the file named on the command line after every change (replaced atomically), and
-"ready" is printed once the window is active and its text view has the keyboard focus."""
+written to the file named on the command line 20 ms after a change (replaced atomically; a burst
+of changes is written once, so that a long phrase costs the window no more than typing does),
+and "ready" is printed once the window is active and its text view has the keyboard focus."""
 import os
 import sys
 
@@ -18,12 +19,20 @@ def main():
     window.add(view)
     buffer = view.get_buffer()
 
-    def changed(_buffer):
+    pending = []
+
+    def write():
+        pending.clear()
         text = buffer.get_text(buffer.get_start_iter(), buffer.get_end_iter(), True)
         tmp = output + ".tmp"
         with open(tmp, "w", encoding="utf-8") as f:
             f.write(text)
         os.replace(tmp, output)
+        return False
+
+    def changed(_buffer):
+        if not pending:
+            pending.append(GLib.timeout_add(20, write))
 
     buffer.connect("changed", changed)
     window.connect("destroy", Gtk.main_quit)
