@@ -99,6 +99,7 @@ struct Session {
   std::shared_ptr<const Formats> served;  // what our source offers
   std::vector<PendingWrite> writes;
   std::optional<VirtualKeymap> keymap;
+  bool unsent = false;  // requests wait in our buffer for the compositor to read
   bool broken = false;
 
   ~Session() {
@@ -113,7 +114,12 @@ struct Session {
     if (keyboards != nullptr) zwp_virtual_keyboard_manager_v1_destroy(keyboards);
     if (wl_seat_ != nullptr) wl_seat_destroy(wl_seat_);
     if (registry != nullptr) wl_registry_destroy(registry);
-    wl_display_flush(display);
+    // The last keys must reach the compositor before the connection goes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!broken && wl_display_flush(display) < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+      pollfd out{wl_display_get_fd(display), POLLOUT, 0};
+      ::poll(&out, 1, 100);
+    }
     wl_display_disconnect(display);
   }
 };
@@ -417,10 +423,11 @@ class Seat {
   bool pump(Session& s, int timeout_ms, int extra_fd = -1) {
     wl_display* d = s.display;
     while (wl_display_prepare_read(d) != 0) check(s, wl_display_dispatch_pending(d) >= 0);
-    const bool flushed = wl_display_flush(d) >= 0 || errno == EAGAIN;
-    if (!flushed) wl_display_cancel_read(d);
-    check(s, flushed);
-    std::vector<pollfd> fds{{wl_display_get_fd(d), POLLIN, 0}};
+    const bool flushed = wl_display_flush(d) >= 0;
+    s.unsent = !flushed && errno == EAGAIN;  // the compositor reads slowly: send the rest later
+    if (!flushed && !s.unsent) wl_display_cancel_read(d);
+    check(s, flushed || s.unsent);
+    std::vector<pollfd> fds{{wl_display_get_fd(d), static_cast<short>(s.unsent ? POLLIN | POLLOUT : POLLIN), 0}};
     for (const PendingWrite& w : s.writes) fds.push_back({w.fd, POLLOUT, 0});
     if (extra_fd >= 0) fds.push_back({extra_fd, POLLIN, 0});
     const int ready = ::poll(fds.data(), fds.size(), timeout_ms);
@@ -511,7 +518,8 @@ class Seat {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         if (session_ && !session_->broken) {
-          fds.push_back({wl_display_get_fd(session_->display), POLLIN, 0});
+          const short events = session_->unsent ? POLLIN | POLLOUT : POLLIN;
+          fds.push_back({wl_display_get_fd(session_->display), events, 0});
           for (const PendingWrite& w : session_->writes) fds.push_back({w.fd, POLLOUT, 0});
         }
       }

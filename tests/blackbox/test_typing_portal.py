@@ -14,6 +14,8 @@ import unittest
 from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from sway_session import Sway, wayland_tool  # noqa: E402
+from sway_session import missing_tools as sway_missing  # noqa: E402
 from x11_session import stop, wait_for  # noqa: E402
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
@@ -40,8 +42,9 @@ def keysyms(text):
 
 @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
 class TypingThroughThePortal(ProgramTest):
-    def start_desktop(self, answer):
-        """The private bus, the fake desktop answering Start with `answer`, and the portal."""
+    def start_desktop(self, answer, with_program=True):
+        """The private bus, the fake desktop answering Start with `answer`, the portal and (with
+        with_program) the program in console mode."""
         self.dir = tempfile.mkdtemp(prefix="portal-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         bus = os.path.join(self.dir, "bus")
@@ -60,6 +63,8 @@ class TypingThroughThePortal(ProgramTest):
         wait_for(lambda: self.calls() == [{"method": "ready"}], "the fake desktop")
         self.start([PORTAL, "-r"])
         wait_for(self.portal_answers, "the portal")
+        if not with_program:
+            return
         self.runtime = os.path.join(self.dir, "runtime")
         os.mkdir(self.runtime, 0o700)
         # A Wayland session whose compositor cannot be reached offers no virtual keyboard either.
@@ -128,14 +133,31 @@ class TypingThroughThePortal(ProgramTest):
                      lambda: self.phone.type_text("wieder nicht")]:
             self.assertIsNone(send().status)  # no answer: nothing was typed
         self.assertEqual(self.phone.status().status, 200)
-        methods = [c["method"] for c in self.calls()]
-        # Asked once; the portal closes the refused session itself.
-        self.assertEqual(methods, ["ready", "CreateSession", "SelectDevices", "Start", "Close"])
+        # Asked once. (The portal closes the refused session itself, in its own time.)
+        methods = [c["method"] for c in self.calls() if c["method"] != "Close"]
+        self.assertEqual(methods, ["ready", "CreateSession", "SelectDevices", "Start"])
         self.assertEqual(self.keys(), [])
         log = self.type_log()
         self.assertIn("char typing failed: PortalError: the user refused the remote desktop (Start)", log)
         self.assertIn("char typing failed: PortalError: the remote desktop portal was refused", log)
         self.assertNotIn("erlaubt", log)
+
+    @unittest.skipIf(sway_missing(), "needs %s" % ", ".join(sway_missing()))
+    def test_the_characters_of_the_active_layout_are_read_from_the_compositor(self):
+        # The compositor's keymap for the seat is German: "ü" and "ß" are on it, "漢" is not.
+        self.start_desktop("allow", with_program=False)
+        sway = Sway("de")
+        self.addCleanup(sway.close)
+        env = dict(sway.session_env, DBUS_SESSION_BUS_ADDRESS=self.env["DBUS_SESSION_BUS_ADDRESS"])
+        _, err = wayland_tool(sway, "portal", "Grüß", env=env)
+        self.assertEqual(err, "")
+        want = []
+        for sym in [ord("G"), ord("r"), 0xFC, 0xDF, 0xFF0D]:
+            want += [(sym, PRESS), (sym, RELEASE)]
+        self.assertEqual(self.keys(), want)
+        _, err = wayland_tool(sway, "portal", "漢", env=env)
+        self.assertIn("failed: the active layout has no key for a character", err)
+        self.assertEqual(self.keys(), want, "nothing more was sent")
 
 
 class NothingTypesInThisWaylandSession(ProgramTest):

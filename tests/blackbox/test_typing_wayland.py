@@ -104,7 +104,12 @@ class TypingWayland(unittest.TestCase):
         text = ("Lorem ipsum dolor sit amet, Grüße 漢字 😀 " * 60)[:2400]
         _, err = wayland_tool(self.sway, "chars", text)
         self.assertNotIn("failed", err)
-        self.assertEqual(gtk.wait_for_text(text, timeout=60), text)
+        got = gtk.wait_for_text(text, timeout=60)
+        if got != text:
+            import difflib
+            changes = [(op, got[i1:i2], text[j1:j2], j1) for op, i1, i2, j1, j2 in
+                       difflib.SequenceMatcher(None, got, text, autojunk=False).get_opcodes() if op != "equal"]
+            self.fail("the window differs (got, wanted, at): %r" % changes[:5])
         self.assertIsNone(gtk.proc.poll(), "the receiving application is still connected")
 
     def test_compositor_going_away_mid_phrase_ends_the_phrase_cleanly(self):

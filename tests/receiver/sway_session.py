@@ -224,7 +224,7 @@ def wayland_tool(sway, mode, arg, hold=False, env=None, wait=True):
     """Runs wayland_tool as a program of the session; (its output, its error output) or, with
     hold, the running tool once it reported, or without wait the running tool."""
     args = [WAYLAND_TOOL, mode]
-    if mode in ("chars", "text"):
+    if mode in ("chars", "text", "portal"):
         tmp = tempfile.NamedTemporaryFile(delete=False)
         tmp.write(arg.encode("utf-8"))
         tmp.close()
