@@ -9,7 +9,6 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -183,16 +182,11 @@ void on_response(GDBusConnection*, const char*, const char*, const char*, const 
   response->done = true;
 }
 
-void on_session_closed(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
-  static_cast<std::atomic<bool>*>(data)->store(true);
-}
-
 class PortalKeyboard : public Keyboard {
  public:
   PortalKeyboard() = default;
   ~PortalKeyboard() override {
     if (bus_ == nullptr) return;
-    if (closed_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, closed_subscription_);
     g_object_unref(bus_);
   }
   PortalKeyboard(const PortalKeyboard&) = delete;
@@ -244,7 +238,6 @@ class PortalKeyboard : public Keyboard {
   // The started session, made (with the user's consent) when there is none.
   const std::string& live_session() {
     if (refused_) fail("the remote desktop portal was refused");
-    if (session_closed_.exchange(false)) session_.clear();
     if (!session_.empty()) return session_;
     connect_bus();
     const std::string created = request(
@@ -254,7 +247,6 @@ class PortalKeyboard : public Keyboard {
           return g_variant_new("(a{sv})", options);
         },
         REQUEST_TIMEOUT, "session_handle");
-    subscribe_closed(created);
     request(
         "SelectDevices",
         [&](GVariantBuilder* options) {
@@ -296,13 +288,6 @@ class PortalKeyboard : public Keyboard {
   }
 
   std::string next_token() { return "quenderlin" + std::to_string(++tokens_); }
-
-  void subscribe_closed(const std::string& session) {
-    if (closed_subscription_ != 0) g_dbus_connection_signal_unsubscribe(bus_, closed_subscription_);
-    closed_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, PORTAL_BUS, "org.freedesktop.portal.Session", "Closed", session.c_str(), nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, on_session_closed, &session_closed_, nullptr);
-  }
 
   // Calls a portal method that answers through a request object, waits for its Response and
   // gives the text member `wanted` of its results (empty when absent or not asked for).
@@ -357,8 +342,6 @@ class PortalKeyboard : public Keyboard {
   std::string session_;
   std::string restore_token_;
   bool refused_ = false;
-  std::atomic<bool> session_closed_{false};
-  guint closed_subscription_ = 0;
   std::optional<std::unordered_set<xkb_keysym_t>> layout_;
   bool layout_read_ = false;
 };
