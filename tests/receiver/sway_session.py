@@ -19,6 +19,17 @@ GTK_RECEIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_rec
 UNPRIVILEGED = 65534  # "nobody", when the tests run as root
 
 
+def other_user_mapped(uid):
+    """True when uid exists in this user namespace (not so in the one `unshare -r` makes for a
+    user who is not root, where only root is mapped)."""
+    with open("/proc/self/uid_map") as f:
+        for line in f:
+            inside, _, count = (int(x) for x in line.split())
+            if inside <= uid < inside + count:
+                return True
+    return False
+
+
 def first_line(proc, timeout=30.0):
     """The first line that proc writes to its standard output, or "" when none comes in time."""
     ready, _, _ = select.select([proc.stdout], [], [], timeout)
@@ -40,6 +51,9 @@ def missing_tools():
 
 class Sway:
     def __init__(self, layout="us"):
+        if os.geteuid() == 0 and not other_user_mapped(UNPRIVILEGED):
+            import unittest
+            raise unittest.SkipTest("sway refuses root, and this user namespace maps no other user")
         self.uid = UNPRIVILEGED if os.geteuid() == 0 else os.geteuid()
         self.gid = UNPRIVILEGED if os.geteuid() == 0 else os.getegid()
         self.dir = tempfile.mkdtemp(prefix="sway-")
