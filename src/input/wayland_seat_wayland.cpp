@@ -43,6 +43,8 @@ constexpr std::chrono::milliseconds COMPOSITOR_TIMEOUT{2000};
 // The longest wait for one format of the clipboard from its owner.
 constexpr std::chrono::milliseconds CLIPBOARD_READ_TIMEOUT{1000};
 
+constexpr const char* NOT_FOR_HISTORY = "x-kde-passwordManagerHint";
+
 // What we offer when we put text on the clipboard, and the order in which we read text.
 const std::vector<std::string> TEXT_TYPES{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"};
 
@@ -573,9 +575,12 @@ class WaylandClipboard : public Clipboard {
 
   std::optional<std::string> read_text() override { return seat_->read_text(); }
 
+  // A phrase goes with the hint that clipboard managers which keep a history honour (they skip
+  // it as they skip a password manager's copies).
   void write_text(const std::string& text) override {
     Formats formats;
     for (const std::string& type : TEXT_TYPES) formats.emplace_back(type, text);
+    formats.emplace_back(NOT_FOR_HISTORY, "secret");
     seat_->offer(std::move(formats));
   }
 
@@ -583,7 +588,9 @@ class WaylandClipboard : public Clipboard {
 
   void restore(const ClipboardContent& content) override {
     if (content.formats.empty()) {
-      write_text(content.text);
+      Formats formats;
+      for (const std::string& type : TEXT_TYPES) formats.emplace_back(type, content.text);
+      seat_->offer(std::move(formats));
     } else {
       seat_->offer(content.formats);
     }

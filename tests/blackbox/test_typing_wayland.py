@@ -4,6 +4,7 @@ and into foot, under a US and a German layout on the seat's held keyboard. The i
 driven directly through tests/receiver/wayland_tool; test_typing_wayland_phone.py goes through
 the program and the phone."""
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -93,6 +94,28 @@ class TypingWayland(unittest.TestCase):
                     wait_for(lambda: self.sway.clipboard(mime) == data, "the earlier clipboard to come back")
                     stop(owner)
                     gtk.close()
+
+    def test_the_phrase_on_the_clipboard_is_marked_not_for_history(self):
+        # A clipboard manager's view: the types of every new selection, as wl-paste --watch sees it.
+        self.gtk()
+        owner = self.sway.own_clipboard("the user's own".encode())
+        self.addCleanup(stop, owner)
+        seen = os.path.join(self.sway.home, "seen")
+        watcher = self.sway.as_user(["wl-paste", "--watch", "sh", "-c",
+                                     'wl-paste --list-types | tr "\\n" " " >> "$0"; echo >> "$0"', seen],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, watcher)
+        wait_for(lambda: os.path.exists(seen), "the watcher to see the user's clipboard")
+        self.paste("geheim")
+        wait_for(lambda: self.sway.clipboard() == "the user's own".encode(), "the user's clipboard to come back")
+
+        def offers():
+            with open(seen) as f:
+                return [line.split() for line in f if line.strip()]
+        hint = "x-kde-passwordManagerHint"
+        # The phrase was offered with the hint; the user's own content, back again, is not marked.
+        wait_for(lambda: any(hint in o and "UTF8_STRING" in o for o in offers()) and hint not in offers()[-1],
+                 "the watcher to see the marked phrase and the user's content after it")
 
     def test_clipboard_path_into_foot(self):
         foot = self.foot()
