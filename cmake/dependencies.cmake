@@ -6,7 +6,8 @@ find_package(CURL REQUIRED)
 if(UNIX AND NOT APPLE)
   find_package(X11 REQUIRED)
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)  # keysym <-> Unicode
+  pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)  # keysym <-> Unicode, keymaps
+  include(cmake/wayland.cmake)
 endif()
 if(QUENDERLIN_GUI)
   find_package(Qt6 COMPONENTS Widgets Gui QUIET)

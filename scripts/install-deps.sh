@@ -7,7 +7,7 @@ what=${1:-test}
 build_pkgs=(
   cmake g++ make pkg-config git
   libssl-dev libboost-dev nlohmann-json3-dev libcurl4-openssl-dev
-  libx11-dev libxtst-dev libxkbcommon-dev
+  libx11-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libglib2.0-dev
   qt6-base-dev libqrencode-dev libfontconfig-dev fonts-dejavu-core
 )
 test_pkgs=(
@@ -15,6 +15,7 @@ test_pkgs=(
   python3 python3-cryptography
   iproute2 util-linux procps
   xvfb x11-xkb-utils x11-utils xdotool xclip python3-xlib zbar-tools icewm
+  sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
   imagemagick
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev llvm-14 libfaketime

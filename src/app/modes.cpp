@@ -70,7 +70,7 @@ int run_console_mode(ProcessState& rt, const std::string& secret) {
   start_discovery(rt);
   const std::string code = rt.pairing.open(security::PAIR_TTL_CONSOLE);
   const int minutes = static_cast<int>(security::PAIR_TTL_CONSOLE) / 60;
-  if (!rt.injector.has_display()) print(input::no_display_line());
+  print(rt.injector.console_line());
   print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
 
   if (rt.gui_loop != nullptr) {

@@ -33,6 +33,7 @@ std::u32string decode_utf8(const std::string& text) {
 
 void type_chars(const std::u32string& text, TypingContext& tools) {
   FinishTyping finish(tools.keyboard);
+  tools.keyboard.begin_typing(text);
   for (const char32_t c : text) {
     tools.keyboard.type_char(c);
     tools.pause(CHAR_PAUSE);

@@ -24,6 +24,10 @@ class Injector {
   // False when there is no display to type into (the keyboard synthesiser could not open one).
   virtual bool has_display() const { return true; }
 
+  // What console mode prints once before the banner about who types (or that nothing can);
+  // empty or ending in a line break.
+  virtual std::string console_line() const { return {}; }
+
   std::mutex type_lock;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace quenderlin::input {
 
@@ -16,6 +17,10 @@ class Keyboard {
 
   virtual void press(Key key) = 0;
   virtual void release(Key key) = 0;
+
+  // Starts a run of type_char over text, so that a synthesiser with keymaps of its own can make
+  // them for the whole run at once. Harmless to skip.
+  virtual void begin_typing(std::u32string_view /*text*/) {}
 
   // Types one character (code point), whatever the active layout. Throws when it cannot.
   virtual void type_char(char32_t c) = 0;

@@ -4,17 +4,29 @@
 
 #include "input/special_keys.hpp"
 #include "input/type_log.hpp"
+#include "input/typing_setup.hpp"
 
 namespace quenderlin::input {
 
 TextInjector::TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard,
-                           TypeTextMethod method, Pause pause, base::SecondsClock now, LogLine log)
+                           TypeTextMethod method, Pause pause, base::SecondsClock now, LogLine log,
+                           std::string console_line)
     : keyboard_(std::move(keyboard)),
       clipboard_(std::move(clipboard)),
       method_(std::move(method)),
-      tools_{*keyboard_, clipboard_.get(), std::move(pause), std::move(now), std::move(log)} {}
+      tools_{*keyboard_, clipboard_.get(), std::move(pause), std::move(now), std::move(log)},
+      console_line_(std::move(console_line)) {}
 
-void TextInjector::type_text(const std::string& text) { method_(text, tools_); }
+void TextInjector::type_text(const std::string& text) {
+  try {
+    method_(text, tools_);
+  } catch (...) {
+    // Even the last resort failed. A session without a display was announced at start-up; any
+    // other failure (a character the layout lacks, a refused portal, a compositor gone) is noted.
+    if (keyboard_->has_display()) tools_.log("char typing failed: " + describe_error(std::current_exception()));
+    throw;
+  }
+}
 
 bool TextInjector::send_key(const std::string& name) { return input::send_key(name, *keyboard_); }
 
@@ -22,12 +34,18 @@ std::string TextInjector::active_window_title() { return input::active_window_ti
 
 bool TextInjector::has_display() const { return keyboard_->has_display(); }
 
+std::string TextInjector::console_line() const {
+  if (!keyboard_->has_display()) return no_display_line();
+  return console_line_;
+}
+
 std::unique_ptr<Injector> make_injector(std::shared_ptr<Clipboard> clipboard, const std::filesystem::path& config_dir) {
   const std::filesystem::path log_file = config_dir / TYPE_LOG;
+  PlatformTyping typing = platform_typing(std::move(clipboard));
   return std::make_unique<TextInjector>(
-      make_keyboard(), std::move(clipboard), platform_type_text(),
+      std::move(typing.keyboard), std::move(typing.clipboard), platform_type_text(),
       [](milliseconds pause) { std::this_thread::sleep_for(pause); }, base::steady_seconds,
-      [log_file](const std::string& msg) { type_log(log_file, msg); });
+      [log_file](const std::string& msg) { type_log(log_file, msg); }, std::move(typing.console_line));
 }
 
 std::string no_display_line() {

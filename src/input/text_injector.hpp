@@ -24,18 +24,20 @@ std::string active_window_title() noexcept;
 class TextInjector : public Injector {
  public:
   TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard, TypeTextMethod method,
-               Pause pause, base::SecondsClock now, LogLine log);
+               Pause pause, base::SecondsClock now, LogLine log, std::string console_line = {});
 
   void type_text(const std::string& text) override;
   bool send_key(const std::string& name) override;
   std::string active_window_title() override;
   bool has_display() const override;
+  std::string console_line() const override;
 
  private:
   std::unique_ptr<Keyboard> keyboard_;
   std::shared_ptr<Clipboard> clipboard_;
   TypeTextMethod method_;
   TypingContext tools_;
+  std::string console_line_;
 };
 
 // The platform's injector over the process-wide keyboard, logging to "type.log" in
