@@ -22,6 +22,12 @@ void Connection::set_timeout_seconds(int seconds) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
+void Connection::set_read_timeout(std::chrono::milliseconds timeout) {
+  const long long ms = timeout.count() < 1 ? 1 : timeout.count();
+  const timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>(ms % 1000 * 1000)};
+  ::setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
 long Connection::read_some(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t n = ::recv(static_cast<int>(handle_), buffer, size, 0);
@@ -53,6 +59,9 @@ Listener::Listener(int port) {
   if (port < 0 || port > 65535) throw BindError("port out of range");
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw BindError(std::strerror(errno));
+  // Only skips connections in TIME_WAIT: a socket that holds the port still makes bind fail.
+  const int reuse = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -93,8 +102,11 @@ Connection Listener::accept(bool& woken) {
       woken = true;
       return Connection{};
     }
-    const int client = ::accept4(static_cast<int>(handle_), nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) return Connection{client};
+    sockaddr_in peer{};
+    socklen_t peer_len = sizeof peer;
+    const int client =
+        ::accept4(static_cast<int>(handle_), reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
+    if (client >= 0) return Connection{client, ntohl(peer.sin_addr.s_addr)};
     if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
     // Out of descriptors or memory: give the system a moment instead of spinning.
     ::poll(nullptr, 0, 50);

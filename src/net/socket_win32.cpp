@@ -15,8 +15,10 @@ SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 WSAEVENT as_event(std::intptr_t handle) { return reinterpret_cast<WSAEVENT>(handle); }
 
 // An accepted socket inherits the listener's event selection and with it non-blocking mode; the
-// handlers read and write blocking, with time-outs.
+// handlers read and write blocking, with time-outs. Like the listener, it is not inherited by
+// programs that the process starts (an installer, the file opener).
 SOCKET make_blocking(SOCKET s) {
+  ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
   ::WSAEventSelect(s, nullptr, 0);
   u_long non_blocking = 0;
   ::ioctlsocket(s, FIONBIO, &non_blocking);
@@ -43,6 +45,11 @@ void Connection::set_timeout_seconds(int seconds) {
   const char* value = reinterpret_cast<const char*>(&ms);
   ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_RCVTIMEO, value, sizeof ms);
   ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_SNDTIMEO, value, sizeof ms);
+}
+
+void Connection::set_read_timeout(std::chrono::milliseconds timeout) {
+  const DWORD ms = timeout.count() < 1 ? 1 : static_cast<DWORD>(timeout.count());
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
 }
 
 long Connection::read_some(char* buffer, std::size_t size) {
@@ -127,8 +134,12 @@ Connection Listener::accept(bool& woken) {
       return Connection{};
     }
     ::WSAResetEvent(events[1]);
-    const SOCKET client = ::accept(as_socket(handle_), nullptr, nullptr);
-    if (client != INVALID_SOCKET) return Connection{static_cast<std::intptr_t>(make_blocking(client))};
+    sockaddr_in peer{};
+    int peer_len = sizeof peer;
+    const SOCKET client = ::accept(as_socket(handle_), reinterpret_cast<sockaddr*>(&peer), &peer_len);
+    if (client != INVALID_SOCKET) {
+      return Connection{static_cast<std::intptr_t>(make_blocking(client)), ntohl(peer.sin_addr.s_addr)};
+    }
     const int error = ::WSAGetLastError();
     if (error == WSAECONNRESET || error == WSAEINTR) continue;
     if (error != WSAEWOULDBLOCK) {
