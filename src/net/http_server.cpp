@@ -5,9 +5,9 @@
 namespace quenderlin::net {
 
 ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx)
-    : listener_(port),
-      ctx_(std::move(ctx)),
-      workers_([ctx = ctx_](Connection conn) { handle_connection(std::move(conn), *ctx); }) {
+    : listener_(port), ctx_(std::move(ctx)), workers_([ctx = ctx_](Connection conn, Admission::Ticket ticket) {
+        handle_connection(std::move(conn), std::move(ticket), *ctx);
+      }) {
   raise_descriptor_limit();
 }
 
@@ -22,7 +22,9 @@ void ExclusiveHTTPServer::serve_forever() {
     Connection conn = listener_.accept(woken);
     if (woken || stopping_) break;
     if (!conn.is_open()) continue;
-    workers_.dispatch(std::move(conn));
+    auto ticket = admission_.admit(conn.peer());
+    if (!ticket) continue;  // closed at once, unanswered
+    workers_.dispatch(std::move(conn), std::move(*ticket));
   }
   std::lock_guard guard(state_lock_);
   loop_running_ = false;

@@ -6,14 +6,16 @@
 #include <mutex>
 #include <string>
 
+#include "net/admission.hpp"
 #include "net/connection_workers.hpp"
 #include "net/server_context.hpp"
 #include "net/socket.hpp"
 
 namespace quenderlin::net {
 
-// The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time,
-// bound without address reuse so that a port held by another program is never shared.
+// The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time. A
+// port held by another program is never shared. Every accepted connection passes admission first
+// (a cap per peer address, the budget of buffered bytes); a refused one is closed at once.
 class ExclusiveHTTPServer {
  public:
   // Binds at once; throws BindError when the port cannot be bound.
@@ -31,6 +33,7 @@ class ExclusiveHTTPServer {
  private:
   Listener listener_;
   std::shared_ptr<const ServerContext> ctx_;
+  Admission admission_;
   ConnectionWorkers workers_;
   std::atomic<bool> stopping_{false};
   std::mutex state_lock_;

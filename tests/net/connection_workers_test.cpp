@@ -17,7 +17,7 @@ TEST(ConnectionWorkers, EveryConnectionRunsAtOnce) {
   int running = 0;
   int finished = 0;
   bool release = false;
-  ConnectionWorkers workers([&](Connection) {
+  ConnectionWorkers workers([&](Connection, Admission::Ticket) {
     std::unique_lock guard(lock);
     ++running;
     changed.notify_all();
