@@ -20,7 +20,8 @@ inline constexpr std::size_t PEER_BUFFER_SHARE = BUFFER_BUDGET_BYTES / 4;
 // Decides which connections are served, before any of their bytes is read: a peer address holds
 // at most `per_peer` connections at once, and while the buffers of all connections together have
 // reached the budget no new connection is taken. A refused connection is closed at once, so that
-// a peer that floods the server cannot starve a phone on another address.
+// a peer that floods the server cannot starve a phone on another address. Copies of an Admission
+// share one set of counts.
 class Admission {
  public:
   struct Limits {

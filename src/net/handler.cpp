@@ -34,8 +34,14 @@ class RequestReader {
       read_timeout_ = left;
       conn_.set_read_timeout(left);
     }
-    return conn_.read_some(buffer, size);
+    const long n = conn_.read_some(buffer, size);
+    if (n > 0) received_ = true;
+    if (n == 0 && !received_) ended_without_data_ = true;
+    return n;
   }
+
+  // The peer ended its stream before sending a byte (a client that gave up, a port scan).
+  bool ended_without_data() const { return ended_without_data_; }
 
   // The connection now buffers `bytes` in all; false when the budget has no room for them.
   bool hold(std::size_t bytes) { return ticket_.hold(bytes <= UNCOUNTED_BYTES ? 0 : bytes); }
@@ -45,6 +51,8 @@ class RequestReader {
   Admission::Ticket& ticket_;
   const Clock::time_point deadline_;
   std::chrono::milliseconds read_timeout_{std::chrono::seconds(SOCKET_TIMEOUT_SECONDS)};
+  bool received_ = false;
+  bool ended_without_data_ = false;
 };
 
 struct Head {
@@ -118,10 +126,13 @@ std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
 
 void handle_connection(Connection conn, Admission::Ticket ticket, const ServerContext& ctx) noexcept {
   try {
-    conn.set_timeout_seconds(SOCKET_TIMEOUT_SECONDS);
+    // The listener has given the connection its time-outs (SOCKET_TIMEOUT_SECONDS).
     RequestReader reader(conn, ticket);
     auto head = read_head(reader);
-    if (!head) return;
+    if (!head) {
+      if (reader.ended_without_data()) conn.reset();  // nobody to tell: the short way out
+      return;
+    }
     std::optional<Answer> answer = head->parsed.refusal;
     if (const auto& req = head->parsed.request) {
       const std::size_t head_bytes = bytes_of(*req) + head->leftover.size();

@@ -21,9 +21,10 @@ class ExclusiveHTTPServer {
   // Binds at once; throws BindError when the port cannot be bound.
   ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx);
 
-  int port() const { return listener_.port(); }
+  int port() const { return listener_->port(); }
 
-  // The accept loop: runs until stop() is called.
+  // Serves until stop() is called: the connection threads accept for themselves (see
+  // ConnectionWorkers); this thread starts them and waits.
   void serve_forever();
 
   // Ends the accept loop and returns once it has ended (at once when it is not running).
@@ -31,9 +32,9 @@ class ExclusiveHTTPServer {
   void stop();
 
  private:
-  Listener listener_;
+  std::shared_ptr<Listener> listener_;
   std::shared_ptr<const ServerContext> ctx_;
-  Admission admission_;
+  Admission admission_;  // copies share its counts
   ConnectionWorkers workers_;
   std::atomic<bool> stopping_{false};
   std::mutex state_lock_;

@@ -49,12 +49,22 @@ class Connection {
   void close();
   bool is_open() const { return handle_ >= 0; }
 
+  // Closes with a reset instead of the orderly end: for a peer that has gone without a word, so
+  // that the end costs one segment and neither side keeps the connection in TIME_WAIT.
+  void reset();
+
   // The peer's IPv4 address in host byte order (0 when not known).
   std::uint32_t peer() const { return peer_; }
 
  private:
   std::intptr_t handle_ = -1;
   std::uint32_t peer_ = 0;
+};
+
+// What Listener::accept_next() found.
+struct Accepted {
+  enum Outcome { connection, idle, woken, failed } outcome = failed;
+  Connection conn;
 };
 
 // A listening TCP socket on the IPv4 wildcard address. No other socket may hold its port at the
@@ -75,14 +85,23 @@ class Listener {
   // when woken by wake().
   Connection accept(bool& woken);
 
-  // Makes a pending or later accept() return woken; callable from any thread.
+  // Makes a pending or later accept() or accept_next() return woken; callable from any thread.
   void wake();
+
+  // The read and write time-out of every connection that accept_next() returns; it is also how
+  // long accept_next() may wait before it returns idle.
+  void set_connection_timeout(std::chrono::seconds timeout);
+
+  // Waits for the next connection, which carries its peer's address; many threads may wait at
+  // once, and each connection wakes one of them. Returns woken once wake() has been called.
+  Accepted accept_next();
 
  private:
   std::intptr_t handle_ = -1;
   std::intptr_t wake_read_ = -1;
   std::intptr_t wake_write_ = -1;
   int port_ = 0;
+  int connection_timeout_seconds_ = 0;
 };
 
 }  // namespace quenderlin::net

@@ -68,6 +68,12 @@ bool Connection::write_all(std::string_view data) {
   return true;
 }
 
+void Connection::reset() {
+  const linger abort{1, 0};
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+  close();
+}
+
 void Connection::close() {
   if (handle_ >= 0) {
     ::closesocket(as_socket(handle_));
@@ -151,6 +157,21 @@ Connection Listener::accept(bool& woken) {
 }
 
 void Listener::wake() { ::WSASetEvent(as_event(wake_write_)); }
+
+void Listener::set_connection_timeout(std::chrono::seconds timeout) {
+  connection_timeout_seconds_ = static_cast<int>(timeout.count());
+}
+
+// Several threads may wait here at once: one that loses a race for a connection sees
+// WSAEWOULDBLOCK and waits again. An idle wait never ends on its own here.
+Accepted Listener::accept_next() {
+  bool woken = false;
+  Connection conn = accept(woken);
+  if (woken) return {Accepted::woken, {}};
+  if (!conn.is_open()) return {Accepted::failed, {}};
+  conn.set_timeout_seconds(connection_timeout_seconds_);
+  return {Accepted::connection, std::move(conn)};
+}
 
 // Winsock sockets are kernel handles, with no per-process soft limit to raise.
 void raise_descriptor_limit() noexcept {}

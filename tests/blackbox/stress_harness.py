@@ -91,6 +91,11 @@ def settle(pid, threads_at_most, fds_at_most, timeout=60.0):
     return seen["threads"], seen["fds"]
 
 
+# Up to four connection threads wait in accept() after a burst, at least one at any time: an idle
+# count may include three that a busy server does not have.
+SPARE_ACCEPTORS = 3
+
+
 def idle_counts(prog, phone):
     """Thread and descriptor counts of a server that has served one request and gone idle."""
     assert phone.server_time() > 0

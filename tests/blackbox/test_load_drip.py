@@ -38,7 +38,7 @@ class Dripping(ProgramTest):
                 s.sendall(HEAD_START)
                 s.setblocking(False)
                 open_at[s] = time.monotonic()
-            self.assertTrue(sh.wait_until(lambda: sh.threads(pid) >= idle_threads + DRIPPING, 60,
+            self.assertTrue(sh.wait_until(lambda: sh.threads(pid) >= idle_threads - sh.SPARE_ACCEPTORS + DRIPPING, 60,
                                           "a thread for every dripping connection"))
 
             poller = select.poll()

@@ -56,7 +56,7 @@ class SilentConnections(ProgramTest):
             # The server has taken every one of them: one descriptor and one thread each.
             self.assertTrue(sh.wait_until(lambda: sh.descriptors(pid) >= idle_fds + SILENT, 60,
                                           "the accept of every silent connection"))
-            self.assertGreaterEqual(sh.threads(pid), idle_threads + SILENT)
+            self.assertGreaterEqual(sh.threads(pid), idle_threads - sh.SPARE_ACCEPTORS + SILENT)
 
             # The phone is served meanwhile, signed status and the clock alike.
             for _ in range(20):
