@@ -1,8 +1,10 @@
 // A load client that treats every server alike: one new TCP connection per request, the request
 // sent in one write, the answer read until the server closes, then the socket closed.
 //
-//   loadgen PORT THREADS SECONDS REQUEST_FILE [STATUS]
+//   loadgen [--host ADDRESS] PORT THREADS SECONDS REQUEST_FILE [STATUS]
 //
+// ADDRESS is the server's IPv4 address (default 127.0.0.1); tools/bench/sweep.py gives every
+// group of clients a loopback address of its own, from which its connections then come.
 // REQUEST_FILE holds one or more requests separated by NUL bytes. With one request every
 // connection sends it; with several, each is sent exactly once (for requests that must not be
 // replayed) and the run ends early when they are used up. An answer counts as good when its status
@@ -66,8 +68,14 @@ bool one_request(const sockaddr_in& addr, const std::string& req, std::string& b
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* host = "127.0.0.1";
+  if (argc > 2 && std::strcmp(argv[1], "--host") == 0) {
+    host = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: loadgen PORT THREADS SECONDS REQUEST_FILE [STATUS]\n");
+    std::fprintf(stderr, "usage: loadgen [--host ADDRESS] PORT THREADS SECONDS REQUEST_FILE [STATUS]\n");
     return 2;
   }
   const int port = std::atoi(argv[1]);
@@ -93,7 +101,10 @@ int main(int argc, char** argv) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+    std::fprintf(stderr, "not an IPv4 address: %s\n", host);
+    return 2;
+  }
 
   std::atomic<size_t> next{0};
   std::vector<Result> results(static_cast<size_t>(threads));
