@@ -45,17 +45,7 @@ def family(pid):
     return pids
 
 
-def group_address(i):
-    return "127.0.2.%d" % (i + 1)
-
-
-def add_group_addresses(count):
-    """Connections to 127.0.2.N come from 127.0.2.N: a local route of its own per address."""
-    for i in range(count):
-        subprocess.run(["ip", "route", "replace", "local", group_address(i) + "/32", "dev", "lo", "src",
-                        group_address(i), "table", "local"], check=True)
-
-
+group_address = bench.group_address
 class Sweep:
     def __init__(self, args, tmp):
         self.args = args
@@ -237,7 +227,7 @@ def main():
     if os.environ.get("QUENDERLIN_IN_NETNS") != "1":
         raise SystemExit("run through tools/bench/sweep (a private network namespace)")
     bench.tune_namespace()
-    add_group_addresses(max(args.clients) // args.per_address + 1)
+    bench.add_group_addresses(max(args.clients) // args.per_address + 1)
     tmp = tempfile.mkdtemp(prefix="quenderlin-sweep-")
     try:
         Sweep(args, tmp).run()
