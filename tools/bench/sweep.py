@@ -190,7 +190,7 @@ http {
               "per loopback address; server CPUs %s, client CPUs %s"
               % (a.rounds, a.seconds, a.per_address, a.server_cpus, a.client_cpus))
         head = "%7s %-8s" % ("clients", "client") + "".join("%12s" % n for n in names)
-        head += "".join("%16s" % ("%s/nginx" % n) for n in names if n != "nginx")
+        head += "".join("%18s" % ("%s/nginx" % n) for n in names if n != "nginx")
         head += "   server CPU us per request: " + " / ".join(names)
         print(head)
         failed = 0
@@ -198,7 +198,7 @@ http {
             for tool in a.tools:
                 row = "%7d %-8s" % (clients, tool)
                 row += "".join("%12.0f" % f[(clients, tool, n)][0] for n in names)
-                row += "".join("%15.2fx" % (f[(clients, tool, n)][0] / f[(clients, tool, "nginx")][0])
+                row += "".join("%17.2fx" % (f[(clients, tool, n)][0] / f[(clients, tool, "nginx")][0])
                                for n in names if n != "nginx")
                 row += "   " + " / ".join("%.0f" % f[(clients, tool, n)][2] for n in names)
                 failed += sum(f[(clients, tool, n)][1] for n in names)
