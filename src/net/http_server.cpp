@@ -1,13 +1,22 @@
 #include "net/http_server.hpp"
 
+#include <chrono>
+#include <system_error>
+#include <thread>
+
 #include "net/handler.hpp"
 
 namespace quenderlin::net {
 
 ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx)
-    : listener_(port),
+    : listener_(std::make_shared<Listener>(port)),
       ctx_(std::move(ctx)),
-      workers_([ctx = ctx_](Connection conn) { handle_connection(std::move(conn), *ctx); }) {
+      workers_(
+          listener_, [admission = admission_](const Connection& conn) mutable { return admission.admit(conn.peer()); },
+          [ctx = ctx_](Connection conn, Admission::Ticket ticket) {
+            handle_connection(std::move(conn), std::move(ticket), *ctx);
+          }) {
+  listener_->set_connection_timeout(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS));
   raise_descriptor_limit();
 }
 
@@ -17,14 +26,18 @@ void ExclusiveHTTPServer::serve_forever() {
     if (stopping_) return;
     loop_running_ = true;
   }
-  while (!stopping_) {
-    bool woken = false;
-    Connection conn = listener_.accept(woken);
-    if (woken || stopping_) break;
-    if (!conn.is_open()) continue;
-    workers_.dispatch(std::move(conn));
+  // The connection threads accept for themselves; this thread starts the first of them and waits.
+  for (;;) {
+    try {
+      workers_.start();
+      break;
+    } catch (const std::system_error&) {
+      if (stopping_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
-  std::lock_guard guard(state_lock_);
+  std::unique_lock guard(state_lock_);
+  loop_ended_.wait(guard, [this] { return stopping_.load(); });
   loop_running_ = false;
   loop_ended_.notify_all();
 }
@@ -32,7 +45,8 @@ void ExclusiveHTTPServer::serve_forever() {
 void ExclusiveHTTPServer::stop() {
   std::unique_lock guard(state_lock_);
   stopping_ = true;
-  listener_.wake();
+  workers_.stop();
+  loop_ended_.notify_all();
   loop_ended_.wait(guard, [this] { return !loop_running_; });
 }
 

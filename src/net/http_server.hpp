@@ -6,22 +6,25 @@
 #include <mutex>
 #include <string>
 
+#include "net/admission.hpp"
 #include "net/connection_workers.hpp"
 #include "net/server_context.hpp"
 #include "net/socket.hpp"
 
 namespace quenderlin::net {
 
-// The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time,
-// bound without address reuse so that a port held by another program is never shared.
+// The control server: HTTP/1.0 on every IPv4 interface, one thread per connection at a time. A
+// port held by another program is never shared. Every accepted connection passes admission first
+// (a cap per peer address, the budget of buffered bytes); a refused one is closed at once.
 class ExclusiveHTTPServer {
  public:
   // Binds at once; throws BindError when the port cannot be bound.
   ExclusiveHTTPServer(int port, std::shared_ptr<const ServerContext> ctx);
 
-  int port() const { return listener_.port(); }
+  int port() const { return listener_->port(); }
 
-  // The accept loop: runs until stop() is called.
+  // Serves until stop() is called: the connection threads accept for themselves (see
+  // ConnectionWorkers); this thread starts them and waits.
   void serve_forever();
 
   // Ends the accept loop and returns once it has ended (at once when it is not running).
@@ -29,8 +32,9 @@ class ExclusiveHTTPServer {
   void stop();
 
  private:
-  Listener listener_;
+  std::shared_ptr<Listener> listener_;
   std::shared_ptr<const ServerContext> ctx_;
+  Admission admission_;  // copies share its counts
   ConnectionWorkers workers_;
   std::atomic<bool> stopping_{false};
   std::mutex state_lock_;

@@ -76,28 +76,32 @@ bool is_served_method(std::string_view method) { return method == "GET" || metho
 
 }  // namespace
 
-std::optional<std::size_t> find_head_end(std::string_view received, std::optional<Answer>& refusal) {
-  std::size_t pos = 0;
-  std::size_t lines = 0;
-  while (pos < received.size()) {
-    const auto end = received.find('\n', pos);
-    const std::size_t length = (end == std::string_view::npos ? received.size() : end) - pos;
-    const std::size_t limit = lines == 0 ? MAX_REQUEST_LINE : MAX_HEADER_LINE;
+std::optional<std::size_t> HeadScanner::scan(std::string_view received, std::optional<Answer>& refusal) {
+  for (;;) {
+    const auto end = received.find('\n', scanned_);
+    const std::size_t length = (end == std::string_view::npos ? received.size() : end) - line_start_;
+    const std::size_t limit = lines_ == 0 ? MAX_REQUEST_LINE : MAX_HEADER_LINE;
     if (length > limit + 1) {
-      refusal = lines == 0 ? framework_error(414, "request line too long")
-                           : framework_error(431, "request header fields too large");
+      refusal = lines_ == 0 ? framework_error(414, "request line too long")
+                            : framework_error(431, "request header fields too large");
       return std::nullopt;
     }
-    if (end == std::string_view::npos) return std::nullopt;
-    const auto line = line_without_ending(received.substr(pos, end + 1 - pos));
-    pos = end + 1;
-    if (line.empty() && lines > 0) return pos;
-    if (!line.empty() && ++lines > MAX_HEADERS + 1) {
+    if (end == std::string_view::npos) {
+      scanned_ = received.size();
+      return std::nullopt;
+    }
+    const auto line = line_without_ending(received.substr(line_start_, end + 1 - line_start_));
+    line_start_ = scanned_ = end + 1;
+    if (line.empty() && lines_ > 0) return line_start_;
+    if (!line.empty() && ++lines_ > MAX_HEADERS + 1) {
       refusal = framework_error(431, "request header fields too large");
       return std::nullopt;
     }
   }
-  return std::nullopt;
+}
+
+std::optional<std::size_t> find_head_end(std::string_view received, std::optional<Answer>& refusal) {
+  return HeadScanner{}.scan(received, refusal);
 }
 
 ParsedHead parse_request_head(std::string_view head) {

@@ -19,8 +19,23 @@ struct ParsedHead {
   std::optional<std::string> content_length;  // first Content-Length value, as sent
 };
 
-// Where the head ends in the bytes received so far: the offset just past the empty line, or
-// nothing while it is incomplete. Sets `refusal` when a limit is already broken.
+// Finds where a head ends while its bytes arrive, and checks the line limits on the way. Each
+// call looks only at the bytes added since the one before, so a head that comes in small pieces
+// costs no more to scan than one that comes at once.
+class HeadScanner {
+ public:
+  // `received` is every byte of the connection so far (the bytes of earlier calls unchanged).
+  // Returns the offset just past the empty line that ends the head, or nothing while it is
+  // incomplete; sets `refusal` when a limit is already broken.
+  std::optional<std::size_t> scan(std::string_view received, std::optional<Answer>& refusal);
+
+ private:
+  std::size_t line_start_ = 0;  // where the line being read begins
+  std::size_t scanned_ = 0;     // bytes already looked at
+  std::size_t lines_ = 0;       // non-empty lines so far, the request line included
+};
+
+// The same for bytes looked at all at once.
 std::optional<std::size_t> find_head_end(std::string_view received, std::optional<Answer>& refusal);
 
 // Parses a complete head (request line, header lines, empty line) with Beast's request parser.

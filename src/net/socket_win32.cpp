@@ -15,8 +15,10 @@ SOCKET as_socket(std::intptr_t handle) { return static_cast<SOCKET>(handle); }
 WSAEVENT as_event(std::intptr_t handle) { return reinterpret_cast<WSAEVENT>(handle); }
 
 // An accepted socket inherits the listener's event selection and with it non-blocking mode; the
-// handlers read and write blocking, with time-outs.
+// handlers read and write blocking, with time-outs. Like the listener, it is not inherited by
+// programs that the process starts (an installer, the file opener).
 SOCKET make_blocking(SOCKET s) {
+  ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
   ::WSAEventSelect(s, nullptr, 0);
   u_long non_blocking = 0;
   ::ioctlsocket(s, FIONBIO, &non_blocking);
@@ -45,6 +47,11 @@ void Connection::set_timeout_seconds(int seconds) {
   ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_SNDTIMEO, value, sizeof ms);
 }
 
+void Connection::set_read_timeout(std::chrono::milliseconds timeout) {
+  const DWORD ms = timeout.count() < 1 ? 1 : static_cast<DWORD>(timeout.count());
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
+
 long Connection::read_some(char* buffer, std::size_t size) {
   const int want = size > 1u << 30 ? 1 << 30 : static_cast<int>(size);
   const int n = ::recv(as_socket(handle_), buffer, want, 0);
@@ -59,6 +66,12 @@ bool Connection::write_all(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+void Connection::reset() {
+  const linger abort{1, 0};
+  ::setsockopt(as_socket(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+  close();
 }
 
 void Connection::close() {
@@ -127,8 +140,12 @@ Connection Listener::accept(bool& woken) {
       return Connection{};
     }
     ::WSAResetEvent(events[1]);
-    const SOCKET client = ::accept(as_socket(handle_), nullptr, nullptr);
-    if (client != INVALID_SOCKET) return Connection{static_cast<std::intptr_t>(make_blocking(client))};
+    sockaddr_in peer{};
+    int peer_len = sizeof peer;
+    const SOCKET client = ::accept(as_socket(handle_), reinterpret_cast<sockaddr*>(&peer), &peer_len);
+    if (client != INVALID_SOCKET) {
+      return Connection{static_cast<std::intptr_t>(make_blocking(client)), ntohl(peer.sin_addr.s_addr)};
+    }
     const int error = ::WSAGetLastError();
     if (error == WSAECONNRESET || error == WSAEINTR) continue;
     if (error != WSAEWOULDBLOCK) {
@@ -140,6 +157,21 @@ Connection Listener::accept(bool& woken) {
 }
 
 void Listener::wake() { ::WSASetEvent(as_event(wake_write_)); }
+
+void Listener::set_connection_timeout(std::chrono::seconds timeout) {
+  connection_timeout_seconds_ = static_cast<int>(timeout.count());
+}
+
+// Several threads may wait here at once: one that loses a race for a connection sees
+// WSAEWOULDBLOCK and waits again. An idle wait never ends on its own here.
+Accepted Listener::accept_next() {
+  bool woken = false;
+  Connection conn = accept(woken);
+  if (woken) return {Accepted::woken, {}};
+  if (!conn.is_open()) return {Accepted::failed, {}};
+  conn.set_timeout_seconds(connection_timeout_seconds_);
+  return {Accepted::connection, std::move(conn)};
+}
 
 // Winsock sockets are kernel handles, with no per-process soft limit to raise.
 void raise_descriptor_limit() noexcept {}

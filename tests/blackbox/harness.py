@@ -39,7 +39,7 @@ _SET_HOSTNAME = ("import ctypes, os, sys\n"
 class Program:
     """One run of the program with its own HOME (and, given hostname, its own host name)."""
 
-    def __init__(self, *args, home=None, env=None, hostname=None):
+    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None):
         self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
         self.own_home = home is None
         full_env = dict(os.environ)
@@ -53,7 +53,7 @@ class Program:
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     stdin=subprocess.DEVNULL, env=full_env)
+                                     stdin=subprocess.DEVNULL, env=full_env, preexec_fn=preexec_fn)
         self.lines = []
         self.port = None
 
@@ -112,9 +112,9 @@ def wait_for_port(port, timeout=30.0):
     raise AssertionError("nothing listens on port %d" % port)
 
 
-def start_console(*extra, home=None, env=None, port=8765, hostname=None):
+def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None):
     """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
-    prog = Program("--console", *extra, home=home, env=env, hostname=hostname)
+    prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn)
     try:
         lines = []
         rules = 0

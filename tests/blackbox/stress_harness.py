@@ -26,6 +26,55 @@ def resident_kib(pid):
     raise AssertionError("no VmRSS for %d" % pid)
 
 
+def connect_from(source, port, timeout=30.0):
+    """A connection to the server from the loopback address `source` (all of 127/8 is
+    loopback): the server sees it as another peer."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        s.settimeout(timeout)
+        s.bind((source, 0))
+        s.connect((HOST, port))
+    except BaseException:
+        s.close()
+        raise
+    return s
+
+
+def peer_addresses(count, subnet=1):
+    """`count` loopback addresses other than 127.0.0.1 (the phone's): 127.0.<subnet>.1 and on."""
+    return ["127.0.%d.%d" % (subnet + i // 250, 1 + i % 250) for i in range(count)]
+
+
+def closed_by_server(s):
+    """True when the server has closed the connection without an answer (end of stream or a
+    reset); fails on any byte of an answer."""
+    try:
+        data = s.recv(4096)
+    except ConnectionResetError:
+        return True
+    except (BlockingIOError, socket.timeout):
+        return False
+    assert data == b"", "an answer where none was due: %r" % data[:60]
+    return True
+
+
+def raise_descriptor_limit(needed):
+    """Raises this process's soft descriptor limit for `needed` sockets, or skips the test."""
+    import resource
+    import unittest
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard != resource.RLIM_INFINITY and hard < needed + 100:
+        raise unittest.SkipTest("the hard descriptor limit %d leaves no room for %d connections" % (hard, needed))
+    if soft != resource.RLIM_INFINITY and soft < needed + 100:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+
+def sanitized():
+    """True when the program under test is a sanitizer build (slower, and with memory of its own)."""
+    build = os.path.basename(os.path.normpath(os.environ.get("QUENDERLIN_BUILD", "")))
+    return build.endswith(("-asan", "-tsan"))
+
+
 def settle(pid, threads_at_most, fds_at_most, timeout=60.0):
     """Waits until the program is back to (at most) the given thread and descriptor counts, and
     returns the counts it settled at; fails with the counts seen if it never gets there."""
@@ -40,6 +89,11 @@ def settle(pid, threads_at_most, fds_at_most, timeout=60.0):
     except AssertionError as e:
         raise AssertionError("%s (still %d threads, %d descriptors)" % (e, seen["threads"], seen["fds"]))
     return seen["threads"], seen["fds"]
+
+
+# Up to four connection threads wait in accept() after a burst, at least one at any time: an idle
+# count may include three that a busy server does not have.
+SPARE_ACCEPTORS = 3
 
 
 def idle_counts(prog, phone):

@@ -93,13 +93,12 @@ class Discovery(ProgramTest):
         self.assertIn('"hostname": "B\\u00fcro-PC \\u2713:2"', answer.text)
 
     def test_reply_names_the_fallback_port(self):
-        # Hold the preferred port (a listener without address reuse), so the server falls back.
+        # Hold the preferred port with a listener, so the server falls back. Address reuse lets
+        # it bind over connections of an earlier test still in TIME_WAIT; it still holds the port.
         holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        try:
-            holder.bind(("0.0.0.0", 8765))
-            holder.listen(1)
-        except OSError:
-            pass  # busy already (TIME_WAIT of an earlier run): the fallback happens all the same
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind(("0.0.0.0", 8765))
+        holder.listen(1)
         try:
             prog, banner = self.console()
             self.assertNotEqual(prog.port, 8765)

@@ -1,17 +1,18 @@
 """A thousand connections opened and left silent while a phone keeps working: the phone is still
 answered, the silent ones are closed after the 15-second time-out, and every thread and descriptor
-they took is given back."""
+they took is given back. They come from many loopback addresses, as from many peers: one address
+alone gets only its share of connections (test_load_drip)."""
 import contextlib
 import resource
 import select
-import socket
 import time
 import unittest
 
-from harness import HOST, ProgramTest, phone_for
+from harness import ProgramTest, phone_for
 import stress_harness as sh
 
 SILENT = 1000
+PER_ADDRESS = 25
 SOCKET_TIMEOUT_S = 15
 # A soft descriptor limit below the burst, as the 1024 that many desktops start programs with is
 # below a bigger one: the server must still take every connection (it raises its soft limit).
@@ -44,9 +45,10 @@ class SilentConnections(ProgramTest):
         # Half send nothing at all, half stop in the middle of a head or a body.
         partial = [b"", b"GET /time HTTP/1.1\r\n", b"POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345"]
         silent = []
+        sources = sh.peer_addresses(SILENT // PER_ADDRESS)
         try:
             for i in range(SILENT):
-                s = socket.create_connection((HOST, prog.port), timeout=30)
+                s = sh.connect_from(sources[i % len(sources)], prog.port)
                 data = partial[0] if i % 2 == 0 else partial[1 + i // 2 % 2]
                 if data:
                     s.sendall(data)
@@ -54,7 +56,7 @@ class SilentConnections(ProgramTest):
             # The server has taken every one of them: one descriptor and one thread each.
             self.assertTrue(sh.wait_until(lambda: sh.descriptors(pid) >= idle_fds + SILENT, 60,
                                           "the accept of every silent connection"))
-            self.assertGreaterEqual(sh.threads(pid), idle_threads + SILENT)
+            self.assertGreaterEqual(sh.threads(pid), idle_threads - sh.SPARE_ACCEPTORS + SILENT)
 
             # The phone is served meanwhile, signed status and the clock alike.
             for _ in range(20):

@@ -5,9 +5,19 @@
 namespace quenderlin::net {
 namespace {
 
-std::optional<int> refusal_of(const std::string& head) {
+// The head's bytes at once, or in pieces of `piece` bytes as a slow peer sends them.
+std::optional<int> refusal_of(const std::string& head, std::size_t piece = 0) {
   std::optional<Answer> refusal;
-  const auto end = find_head_end(head, refusal);
+  std::optional<std::size_t> end;
+  if (piece == 0) {
+    end = find_head_end(head, refusal);
+  } else {
+    HeadScanner scanner;
+    for (std::size_t size = std::min(piece, head.size());; size = std::min(size + piece, head.size())) {
+      end = scanner.scan(std::string_view(head).substr(0, size), refusal);
+      if (end || refusal || size == head.size()) break;
+    }
+  }
   if (refusal) return refusal->status;
   if (!end) return -1;  // incomplete
   const auto parsed = parse_request_head(std::string_view(head).substr(0, *end));
@@ -46,7 +56,27 @@ TEST(RequestHead, FrameworkRefusals) {
        431},
       {"GET / HTTP/1.1\r\nHost: x\r\n", -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal_of(c.head), c.status) << c.head.substr(0, 40);
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {0, 1, 2, 7, 8192}) {
+      EXPECT_EQ(refusal_of(c.head, piece), c.status) << c.head.substr(0, 40) << " in pieces of " << piece;
+    }
+  }
+}
+
+// The head ends at its first empty line however the bytes are cut, the body's first bytes after it.
+TEST(RequestHead, EndFoundInPieces) {
+  const std::string bytes = "\r\nPOST /x HTTP/1.1\r\nA: 1\n\r\nbody\r\n\r\n";
+  const std::size_t head_end = bytes.find("body");
+  for (std::size_t piece = 1; piece <= bytes.size(); ++piece) {
+    HeadScanner scanner;
+    std::optional<Answer> refusal;
+    std::optional<std::size_t> end;
+    for (std::size_t size = piece; !end && size < bytes.size() + piece; size += piece) {
+      end = scanner.scan(std::string_view(bytes).substr(0, std::min(size, bytes.size())), refusal);
+    }
+    EXPECT_EQ(end, head_end) << "pieces of " << piece;
+    EXPECT_FALSE(refusal);
+  }
 }
 
 TEST(RequestHead, HeadersAsTheHandlersSeeThem) {

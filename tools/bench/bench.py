@@ -62,6 +62,23 @@ def median(values):
     return values[mid] if len(values) % 2 else (values[mid - 1] + values[mid]) / 2.0
 
 
+# The clients come in groups of this many from loopback addresses of their own (127.0.2.N), as
+# peers do: the program admits at most 32 connections at once from one address.
+CLIENTS_PER_ADDRESS = 8
+GROUP_BASE = "127.0.2.1"
+
+
+def group_address(i):
+    return "127.0.2.%d" % (i + 1)
+
+
+def add_group_addresses(count):
+    """Connections to 127.0.2.N come from 127.0.2.N: a local route of its own per address."""
+    for i in range(count):
+        subprocess.run(["ip", "route", "replace", "local", group_address(i) + "/32", "dev", "lo", "src",
+                        group_address(i), "table", "local"], check=True)
+
+
 def tune_namespace():
     # Per-namespace settings: many short connections need many client ports.
     for path, value in (("/proc/sys/net/ipv4/ip_local_port_range", "1024 65535"),
@@ -84,8 +101,9 @@ class Bench:
         path = os.path.join(self.tmp, "requests.bin")
         with open(path, "wb") as f:
             f.write(b"\0".join(requests))
-        out = subprocess.run(self.pin_client + [self.args.loadgen, str(port), str(threads), str(seconds), path,
-                                                str(want)],
+        out = subprocess.run(self.pin_client + [self.args.loadgen, "--host", GROUP_BASE, "--per-address",
+                                                str(CLIENTS_PER_ADDRESS), str(port), str(threads), str(seconds),
+                                                path, str(want)],
                              check=True, capture_output=True, text=True).stdout
         fig = dict(kv.split("=") for kv in out.split())
         return {k: float(v) for k, v in fig.items()}
@@ -238,7 +256,7 @@ http {
     uwsgi_temp_path %s/uwsgi;
     scgi_temp_path %s/scgi;
     server {
-        listen 127.0.0.1:%d backlog=1024;
+        listen %d backlog=1024;
         location = /time {
             default_type application/json;
             return 200 '{"server_ms": %d}';
@@ -275,6 +293,7 @@ def main():
     if os.environ.get("QUENDERLIN_IN_NETNS") != "1":
         raise SystemExit("run through tools/bench/run (a private network namespace)")
     tune_namespace()
+    add_group_addresses(args.threads // CLIENTS_PER_ADDRESS + 1)
     tmp = tempfile.mkdtemp(prefix="quenderlin-bench-")
     try:
         Bench(args, tmp).run()

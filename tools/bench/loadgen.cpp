@@ -1,8 +1,12 @@
 // A load client that treats every server alike: one new TCP connection per request, the request
 // sent in one write, the answer read until the server closes, then the socket closed.
 //
-//   loadgen PORT THREADS SECONDS REQUEST_FILE [STATUS]
+//   loadgen [--host ADDRESS] [--per-address N] PORT THREADS SECONDS REQUEST_FILE [STATUS]
 //
+// ADDRESS is the server's IPv4 address (default 127.0.0.1). With --per-address, the threads go
+// in groups of N to ADDRESS, ADDRESS + 1, and so on: bench.py and sweep.py give each of those
+// loopback addresses a local route with itself as the source, so that every group of clients
+// connects from an address of its own, as peers do.
 // REQUEST_FILE holds one or more requests separated by NUL bytes. With one request every
 // connection sends it; with several, each is sent exactly once (for requests that must not be
 // replayed) and the run ends early when they are used up. An answer counts as good when its status
@@ -66,8 +70,20 @@ bool one_request(const sockaddr_in& addr, const std::string& req, std::string& b
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* host = "127.0.0.1";
+  int per_address = 0;
+  while (argc > 2 && (std::strcmp(argv[1], "--host") == 0 || std::strcmp(argv[1], "--per-address") == 0)) {
+    if (std::strcmp(argv[1], "--host") == 0) {
+      host = argv[2];
+    } else {
+      per_address = std::max(1, std::atoi(argv[2]));
+    }
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: loadgen PORT THREADS SECONDS REQUEST_FILE [STATUS]\n");
+    std::fprintf(stderr,
+                 "usage: loadgen [--host ADDRESS] [--per-address N] PORT THREADS SECONDS REQUEST_FILE [STATUS]\n");
     return 2;
   }
   const int port = std::atoi(argv[1]);
@@ -93,7 +109,10 @@ int main(int argc, char** argv) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, host, &addr.sin_addr) != 1) {
+    std::fprintf(stderr, "not an IPv4 address: %s\n", host);
+    return 2;
+  }
 
   std::atomic<size_t> next{0};
   std::vector<Result> results(static_cast<size_t>(threads));
@@ -102,6 +121,8 @@ int main(int argc, char** argv) {
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
+      sockaddr_in target = addr;
+      if (per_address > 0) target.sin_addr.s_addr = htonl(ntohl(addr.sin_addr.s_addr) + t / per_address);
       Result& r = results[static_cast<size_t>(t)];
       r.latency_us.reserve(1 << 16);
       std::string buf;
@@ -114,7 +135,7 @@ int main(int argc, char** argv) {
           req = &requests[i];
         }
         const auto a = Clock::now();
-        bool good = one_request(addr, *req, buf, want);
+        bool good = one_request(target, *req, buf, want);
         const auto b = Clock::now();
         if (good) {
           ++r.ok;

@@ -24,6 +24,6 @@ class Server(ThreadingHTTPServer):
 
 
 if __name__ == "__main__":
-    server = Server(("127.0.0.1", int(sys.argv[1])), Handler)
+    server = Server(("", int(sys.argv[1])), Handler)  # the namespace has only loopback
     print("ready", flush=True)
     server.serve_forever()
