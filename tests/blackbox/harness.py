@@ -209,7 +209,11 @@ def faketime_works():
     global _faketime_works
     if _faketime_works is None:
         _faketime_works = False
-        if os.path.exists(LIBFAKETIME):
+        # The probe below is not enough for AddressSanitizer's build: it sometimes starts for
+        # --version and then hangs in console mode. Its runtime is linked into the program.
+        with open(BIN, "rb") as program:
+            sanitized = b"__asan_init" in program.read()
+        if os.path.exists(LIBFAKETIME) and not sanitized:
             env = dict(os.environ, LD_PRELOAD=LIBFAKETIME, FAKETIME="+0", HOME=tempfile.gettempdir())
             try:
                 out = subprocess.run([BIN, "--version"], env=env, capture_output=True, timeout=15)
