@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "input/char_typing.hpp"
+#include "input/terminal_windows.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -71,6 +72,10 @@ void paste_via_clipboard(const std::string& text, TypingContext& tools) {
 
 void type_text_via_clipboard(const std::string& text, TypingContext& tools) {
   if (text.empty()) return;
+  if (focus_is_terminal(tools.keyboard)) {
+    type_chars(decode_utf8(text), tools);  // a terminal would take Control+V as a ^V
+    return;
+  }
   try {
     paste_via_clipboard(text, tools);
     return;

@@ -19,7 +19,7 @@ void paste_hotkey(TypingContext& tools);
 void paste_via_clipboard(const std::string& text, TypingContext& tools);
 
 // type_text on systems other than Windows: the clipboard path, and per-character typing when it
-// fails in any way.
+// fails in any way. A terminal emulator gets per-character typing at once.
 void type_text_via_clipboard(const std::string& text, TypingContext& tools);
 
 }  // namespace quenderlin::input

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string_view>
+#include <string>
+#include <vector>
 
 namespace quenderlin::input {
 
@@ -31,6 +33,10 @@ class Keyboard {
 
   // False when the synthesiser has no display to send events to; every call then throws.
   virtual bool has_display() const { return true; }
+
+  // The class names of the window that will receive the keys (both halves of WM_CLASS on X11,
+  // the window class on Windows); empty when they cannot be told. Never throws.
+  virtual std::vector<std::string> focused_window_classes() { return {}; }
 };
 
 // The platform's synthesiser (XTest on X11, SendInput on Windows).

@@ -122,6 +122,14 @@ class SendInputKeyboard : public Keyboard {
  public:
   void press(Key key) override { send_key_event(key, false); }
   void release(Key key) override { send_key_event(key, true); }
+  std::vector<std::string> focused_window_classes() override {
+    HWND window = GetForegroundWindow();
+    if (window == nullptr) return {};
+    wchar_t name[256] = {};  // window class names are at most 256 characters long
+    const int length = GetClassNameW(window, name, 256);
+    if (length <= 0) return {};
+    return {base::narrow(std::wstring_view(name, static_cast<std::size_t>(length)))};
+  }
   void type_char(char32_t c) override {
     if (c == U'\n' || c == U'\r' || c == U'\t') {
       const Key key = c == U'\t' ? Key::tab : Key::enter;

@@ -1,6 +1,7 @@
 #include "input/sendinput_typing.hpp"
 
 #include "input/char_typing.hpp"
+#include "input/terminal_windows.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -46,6 +47,10 @@ std::vector<UnicodeInput> build_unicode_inputs(const std::u32string& text) {
 void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingContext& tools) {
   if (text.empty()) return;
   const std::u32string chars = decode_utf8(text);
+  if (focus_is_terminal(tools.keyboard)) {
+    type_chars(chars, tools);  // a terminal gets the phrase key by key, as on X11
+    return;
+  }
   for (int n = 0; n < SENDINPUT_ATTEMPTS; ++n) {
     try {
       type_unicode_win(chars);

@@ -41,7 +41,8 @@ using UnicodeTyper = std::function<void(const std::u32string& text)>;
 void type_unicode_win(const std::u32string& text);
 
 // type_text on Windows: two attempts of the one-call injection, 30 ms after each failed one,
-// then per-character typing of the text as received.
+// then per-character typing of the text as received. A terminal (the console host, Windows
+// Terminal) gets per-character typing at once.
 void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingContext& tools);
 
 }  // namespace quenderlin::input

@@ -93,9 +93,11 @@ class FakeKeyboard : public Keyboard {
     rec_.events.push_back("type " + text);
   }
   void finish_typing() override { rec_.events.push_back("finish typing"); }
+  std::vector<std::string> focused_window_classes() override { return window_classes; }
 
   bool fail_press = false;
   bool fail_typing = false;
+  std::vector<std::string> window_classes{"receiver", "Receiver"};
 
  private:
   static void fail_if(bool fail) {

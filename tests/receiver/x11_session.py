@@ -126,9 +126,51 @@ class Receiver:
         time.sleep(0.2)
         return self.text()
 
+    def pastes(self):
+        """How many times text arrived through the clipboard."""
+        try:
+            with open(self.path + ".pastes", encoding="ascii") as f:
+                return int(f.read())
+        except FileNotFoundError:
+            return 0
+
     def close(self):
         stop(self.proc)
         self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Terminal:
+    """xterm running `cat > file`, focused: what the terminal gets as keys ends up in the file,
+    a line at a time (the terminal's line discipline hands cat each completed line)."""
+
+    def __init__(self, xvfb):
+        self.dir = tempfile.mkdtemp(prefix="terminal-")
+        self.path = os.path.join(self.dir, "text")
+        env = dict(xvfb.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.proc = subprocess.Popen(
+            ["xterm", "-u8", "-title", "terminal", "-e", "sh", "-c", 'exec cat > "$0"', self.path],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(self.path), "the terminal to start cat")
+        window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.proc.pid)], env=env,
+                                capture_output=True, text=True, check=True, timeout=60).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=60)
+        self.window = window
+
+    def text(self):
+        with open(self.path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_text(self, want, timeout=30.0):
+        """The file's text once it equals want, or what it holds when the time is up."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and self.text() != want:
+            time.sleep(0.05)
+        time.sleep(0.2)
+        return self.text()
+
+    def close(self):
+        stop(self.proc)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
