@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "input/char_typing.hpp"
+#include "input/held_key.hpp"
 #include "input/terminal_windows.hpp"
 
 namespace quenderlin::input {
@@ -53,12 +54,12 @@ bool clipboard_put(const std::string& text, TypingContext& tools, double timeout
 }
 
 void paste_hotkey(TypingContext& tools) {
-  tools.keyboard.press(Key::control);
+  HeldKey control(tools.keyboard, Key::control);
   tools.pause(MODIFIER_PAUSE);
-  tools.keyboard.press(Key::v);
+  HeldKey v(tools.keyboard, Key::v);
   tools.pause(MODIFIER_PAUSE);
-  tools.keyboard.release(Key::v);
-  tools.keyboard.release(Key::control);
+  v.release();
+  control.release();
 }
 
 void paste_via_clipboard(const std::string& text, TypingContext& tools) {

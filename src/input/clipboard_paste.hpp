@@ -11,6 +11,7 @@ namespace quenderlin::input {
 bool clipboard_put(const std::string& text, TypingContext& tools, double timeout = CLIPBOARD_CONFIRM_TIMEOUT);
 
 // The paste keystroke: Control+V, with 20 ms after each press and none between the releases.
+// Every key it pressed is released however it ends, a failure included.
 void paste_hotkey(TypingContext& tools);
 
 // The clipboard path: save what the clipboard holds, put the text there, paste it once the
