@@ -42,8 +42,10 @@ class Xvfb:
 
     def _start(self, number):
         """Starts Xvfb on :number; false when another server holds that number."""
+        # -noreset: an X server whose last client leaves resets itself (a layout set with
+        # setxkbmap is lost then, and a client connecting meanwhile is refused).
         self.proc = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 30
         while time.time() < deadline:
