@@ -7,7 +7,9 @@
 // the middle of a run, because a receiving client fetches the keymap only when it handles the
 // change notice, and it must still find the scratch mapping then. Putting them back waits until
 // receivers are surely done with them, so a thread of the keyboard's own does it later; a run
-// that starts before then simply goes on using them.
+// that starts before then simply goes on using them. Locked modifiers (Caps Lock, Shift Lock)
+// are unlocked while our keys go in and locked again afterwards, so that a key types what the
+// layout puts at the level we chose.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -250,6 +252,7 @@ class XTestKeyboard : public Keyboard {
     std::lock_guard lock(mutex_);
     require_display();
     restore_at_.reset();
+    clear_locks();
     const Placement placement = place(keysym_of(key));
     pressed_[key] = placement.code;
     send(placement.code, true);
@@ -263,8 +266,11 @@ class XTestKeyboard : public Keyboard {
     const KeyCode code = found != pressed_.end() ? found->second : place(keysym_of(key)).code;
     if (found != pressed_.end()) pressed_.erase(found);
     send(code, false);
+    if (pressed_.empty() && !in_run_) {
+      restore_locks();
+      schedule_restore();
+    }
     XFlush(display_);
-    if (pressed_.empty() && !in_run_) schedule_restore();
   }
 
   void type_char(char32_t c) override {
@@ -275,6 +281,7 @@ class XTestKeyboard : public Keyboard {
     if (!in_run_) refresh_layout();
     in_run_ = true;
     restore_at_.reset();
+    clear_locks();
     const Placement placement = place(sym);
     const std::optional<KeyCode> shift = placement.shift ? layout_code(XK_Shift_L) : std::nullopt;
     if (shift) send(*shift, true);
@@ -287,10 +294,38 @@ class XTestKeyboard : public Keyboard {
   void finish_typing() override {
     std::lock_guard lock(mutex_);
     in_run_ = false;
-    if (pressed_.empty()) schedule_restore();
+    if (pressed_.empty() && display_ != nullptr) {
+      restore_locks();
+      XFlush(display_);
+      schedule_restore();
+    }
   }
 
  private:
+  // Called with mutex_ held. Our keys must mean what the layout says at its first and second
+  // level, whatever the user left locked: Caps Lock (the Lock modifier), Shift Lock (Shift
+  // locked), a locked level-three or group-switch modifier. So every locked modifier but the
+  // one of Num Lock (which touches only the keypad, whose keysyms are never used) is unlocked
+  // while our keys go in, and locked again once they are all up; a latched one is let go.
+  void clear_locks() {
+    if (locks_cleared_) return;
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
+    const unsigned num_lock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    saved_locks_ = state.locked_mods & ~num_lock & 0xFFu;
+    if (saved_locks_ != 0) XkbLockModifiers(display_, XkbUseCoreKbd, saved_locks_, 0);
+    if (state.latched_mods != 0) XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched_mods, 0);
+    locks_cleared_ = true;
+  }
+
+  // Called with mutex_ held: the locks that clear_locks undid are back.
+  void restore_locks() {
+    if (!locks_cleared_) return;
+    if (saved_locks_ != 0) XkbLockModifiers(display_, XkbUseCoreKbd, saved_locks_, saved_locks_);
+    saved_locks_ = 0;
+    locks_cleared_ = false;
+  }
+
   // Called with mutex_ held.
   void schedule_restore() {
     if (display_ == nullptr || scratch_.empty()) return;
@@ -394,6 +429,8 @@ class XTestKeyboard : public Keyboard {
   Display* display_ = nullptr;
   bool has_xtest_ = false;
   bool in_run_ = false;
+  bool locks_cleared_ = false;
+  unsigned saved_locks_ = 0;  // the modifiers that were locked before our keys went in
   bool layout_read_ = false;
   LayoutMap layout_;
   std::vector<Scratch> scratch_;

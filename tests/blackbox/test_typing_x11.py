@@ -16,7 +16,7 @@ LAYOUTS = ("us", "de")
 
 
 def missing_tools():
-    needed = ["Xvfb", "setxkbmap", "xclip"]
+    needed = ["Xvfb", "setxkbmap", "xclip", "xdotool"]
     return [t for t in needed if shutil.which(t) is None] + ([] if os.path.exists(INJECT_TOOL) else ["inject_tool"])
 
 
@@ -43,6 +43,23 @@ class TypingX11(unittest.TestCase):
                 # Every scratch keycode is back to what it was.
                 self.assertEqual(self.xvfb.keymap(), keymap)
                 receiver.close()
+
+    def test_keyboard_types_every_character_whatever_is_locked(self):
+        # Caps Lock, and Shift Lock where the layout has it (caps:shiftlock puts it on the Caps
+        # Lock key): the phrase arrives as it is, and the lock is on again afterwards.
+        for layout in LAYOUTS:
+            for option, key, locked in (("", "Caps_Lock", 0x02), ("caps:shiftlock", "Shift_Lock", 0x01)):
+                with self.subTest(layout=layout, option=option):
+                    self.xvfb.layout_with(layout, option)
+                    self.xvfb.run("xdotool", "key", key)
+                    self.assertEqual(self.xvfb.modifiers(), (locked, 0, []))
+                    receiver = self.receiver()
+                    inject(self.xvfb, "chars", PHRASE)
+                    self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                    self.assertEqual(self.xvfb.modifiers(), (locked, 0, []))
+                    receiver.close()
+                    self.xvfb.run("xdotool", "key", key)
+                    self.assertEqual(self.xvfb.modifiers(), (0, 0, []))
 
     def test_named_keys(self):
         receiver = self.receiver()

@@ -66,6 +66,43 @@ class Xvfb:
     def layout(self, name):
         self.run("setxkbmap", name)
 
+    def layout_with(self, name, option):
+        """A layout with one xkb option ("" for none), earlier options cleared."""
+        self.run("setxkbmap", "-option", "")
+        self.run("setxkbmap", name, *(["-option", option] if option else []))
+
+    def modifiers(self):
+        """(locked, latched) modifier masks of the core keyboard, read through XKB, and the keys
+        that are down (their keycodes)."""
+        import ctypes
+
+        class State(ctypes.Structure):
+            _fields_ = [("group", ctypes.c_ubyte), ("locked_group", ctypes.c_ubyte),
+                        ("base_group", ctypes.c_ushort), ("latched_group", ctypes.c_ushort),
+                        ("mods", ctypes.c_ubyte), ("base_mods", ctypes.c_ubyte),
+                        ("latched_mods", ctypes.c_ubyte), ("locked_mods", ctypes.c_ubyte),
+                        ("compat_state", ctypes.c_ubyte), ("grab_mods", ctypes.c_ubyte),
+                        ("compat_grab_mods", ctypes.c_ubyte), ("lookup_mods", ctypes.c_ubyte),
+                        ("compat_lookup_mods", ctypes.c_ubyte), ("ptr_buttons", ctypes.c_ushort)]
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XkbGetState.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.POINTER(State)]
+        x11.XQueryKeymap.argtypes = [ctypes.c_void_p, ctypes.c_char * 32]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.display.encode())
+        if not display:
+            raise RuntimeError("cannot open " + self.display)
+        try:
+            state = State()
+            x11.XkbGetState(display, 0x100, ctypes.byref(state))  # XkbUseCoreKbd
+            keys = (ctypes.c_char * 32)()
+            x11.XQueryKeymap(display, keys)
+            down = [i * 8 + bit for i, byte in enumerate(keys.raw) for bit in range(8) if byte & (1 << bit)]
+            return state.locked_mods, state.latched_mods, down
+        finally:
+            x11.XCloseDisplay(display)
+
     def keymap(self):
         """The server's keyboard mapping as xkbcomp writes it."""
         return subprocess.run(["xkbcomp", "-xkb", self.display, "-"], env=self.env, capture_output=True,
