@@ -5,6 +5,7 @@
 #include "ui/qt_desktop.hpp"
 #include "ui/qt_desktop_impl.hpp"
 #include "ui/toolkit_files.hpp"
+#include "ui/qt_messages.hpp"
 
 namespace quenderlin::ui {
 namespace {
@@ -23,6 +24,7 @@ class QtEventLoop : public app::EventLoop {
 std::unique_ptr<QtSession> start_qt_desktop(int& argc, char** argv, const app::ProcessInfo& info,
                                             security::Pairing& pairing, system::UpdateSlot& updates) {
   if (!app::display_available() || !toolkit_files_present()) return nullptr;
+  install_qt_message_handler();
   auto* app = new QApplication(argc, argv);  // lives until the process ends
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("quenderlin"));  // the tray icon's identifier

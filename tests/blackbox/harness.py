@@ -47,8 +47,11 @@ class Program:
         full_env["QUENDERLIN_UPDATE_URL"] = UPDATE_URL
         full_env.pop("DISPLAY", None)
         full_env.pop("WAYLAND_DISPLAY", None)
-        if env:
-            full_env.update(env)
+        for name, value in (env or {}).items():  # None takes the variable away
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
         command = [BIN, *args]
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command

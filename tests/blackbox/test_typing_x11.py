@@ -4,6 +4,7 @@ layout. The input layer is driven directly through tests/receiver/inject_tool.""
 import os
 import shutil
 import sys
+import tempfile
 import unittest
 
 from harness import ProgramTest, phone_for, require_netns
@@ -131,13 +132,26 @@ class ConsoleDisplayNote(ProgramTest):
         self.assertNotIn("again", log)
 
     @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
-    def test_console_with_display_says_nothing(self):
+    def test_console_with_display_prints_its_own_lines_alone(self):
+        # Without XDG_RUNTIME_DIR the GUI toolkit has a warning to give; it is not ours to print.
         xvfb = Xvfb()
         self.addCleanup(xvfb.close)
-        prog, banner = self.console(env={"DISPLAY": xvfb.display})
-        self.assertNotIn(self.NOTE, banner)
-        self.assertEqual(prog.interrupt(), 0)
-        self.assertEqual(prog.proc.stdout.read().decode(), "")
+        rule = "=" * 52
+        for runtime_dir in (None, tempfile.mkdtemp(prefix="runtime-")):
+            with self.subTest(XDG_RUNTIME_DIR=runtime_dir):
+                if runtime_dir:
+                    os.chmod(runtime_dir, 0o700)
+                    self.addCleanup(shutil.rmtree, runtime_dir, True)
+                prog, banner = self.console(env={"DISPLAY": xvfb.display, "XDG_RUNTIME_DIR": runtime_dir})
+                if banner[0].startswith("  (port 8765 was busy"):  # still in TIME_WAIT from an earlier test
+                    banner = banner[1:]
+                self.assertEqual(len(banner), 8, banner)
+                self.assertEqual([banner[0], banner[4], banner[5], banner[6], banner[7]],
+                                 [rule, "  In the app: Settings -> Pair new PC -> enter the code", "  Ctrl+C to stop",
+                                  rule, ""])
+                self.assertEqual(prog.interrupt(), 0)
+                self.assertEqual(prog.proc.stdout.read().decode(), "")
+                self.assertEqual(prog.proc.stderr.read().decode(), "")
 
 
 if __name__ == "__main__":
