@@ -10,7 +10,7 @@ import unittest
 from harness import ProgramTest, phone_for, require_netns
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import INJECT_TOOL, Receiver, Xvfb, inject, stop, wait_for  # noqa: E402
+from x11_session import INJECT_TOOL, Receiver, RefusingDisplay, Xvfb, inject, stop, wait_for  # noqa: E402
 
 PHRASE = "Spaß øæ€ é 漢字 😀\nzweite Zeile: @{[]}\\|~^`´ äöü ÄÖÜ\tend"
 LAYOUTS = ("us", "de")
@@ -108,8 +108,30 @@ class TypingX11(unittest.TestCase):
 class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
 
+    @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+    def test_console_goes_on_whichever_connection_to_the_display_fails(self):
+        # The checks, the GUI toolkit and the keyboard each connect; any one of them may find
+        # the display gone. Console mode must still serve, and say so when nothing can be typed.
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        for refuse in range(1, 7):
+            with self.subTest(refused=refuse):
+                display = RefusingDisplay(xvfb, refuse)
+                self.addCleanup(display.close)
+                prog, banner = self.console(env={"DISPLAY": display.display})
+                lines = [line for line in banner if not line.startswith("  (port 8765 was busy")]
+                self.assertIn(lines[:-8], [[], [self.NOTE]])
+                self.assertEqual(lines[-8], "=" * 52)
+                self.assertEqual(phone_for(prog).status().status, 200)
+                self.assertEqual(prog.interrupt(), 0)
+                self.assertEqual(prog.proc.stderr.read().decode(), "")
+                prog.stop()
+                display.close()
+
     def test_console_without_display_says_so_once(self):
         prog, banner = self.console()
+        if banner[0].startswith("  (port 8765 was busy"):  # still in TIME_WAIT from an earlier test
+            banner = banner[1:]
         self.assertEqual(banner[0], self.NOTE)
         self.assertNotIn(self.NOTE, banner[1:])
         self.assertEqual(prog.interrupt(), 0)

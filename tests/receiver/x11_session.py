@@ -6,6 +6,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 BUILD = os.environ.get("QUENDERLIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
@@ -240,3 +241,80 @@ def inject(xvfb, mode, arg, hold=False):
     if proc.returncode != 0:
         raise AssertionError("inject_tool %s failed: %s" % (mode, err))
     return line, None
+
+
+class RefusingDisplay:
+    """A display of its own in front of an Xvfb that refuses the `refuse`-th connection made to
+    it (counted from 1) and passes every other one through: for a program that must go on
+    whichever of its connections to the display fails."""
+
+    def __init__(self, xvfb, refuse):
+        self.refuse = refuse
+        self.upstream = "\0/tmp/.X11-unix/X" + xvfb.display.lstrip(":")
+        self.sockets = []
+        for number in range(Xvfb.FIRST_DISPLAY + 200, Xvfb.FIRST_DISPLAY + 400):
+            try:  # the lock file keeps every Xvfb (ours and others') off this number
+                fd = os.open("/tmp/.X%d-lock" % number, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                self.listener.bind("\0/tmp/.X11-unix/X%d" % number)
+            except OSError:  # an earlier one of ours lets go of that name only a little later
+                self.listener.close()
+                os.remove("/tmp/.X%d-lock" % number)
+                continue
+            self.lock = "/tmp/.X%d-lock" % number
+            break
+        else:
+            raise RuntimeError("no free X display number")
+        self.display = ":%d" % number
+        self.listener.listen(16)
+        self.connections = 0
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections += 1
+            if self.connections == self.refuse:
+                client.close()
+                continue
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self.upstream)
+            self.sockets += [client, server]
+            for a, b in ((client, server), (server, client)):
+                threading.Thread(target=self._pump, args=(a, b), daemon=True).start()
+
+    @staticmethod
+    def _pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        try:
+            sink.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def close(self):
+        if self.lock is None:
+            return
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
+        except OSError:
+            pass
+        self.listener.close()
+        for s in self.sockets:
+            s.close()
+        os.remove(self.lock)
+        self.lock = None
