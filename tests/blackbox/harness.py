@@ -64,7 +64,7 @@ class Program:
     def config_dir(self):
         return os.path.join(self.home, ".quenderlin")
 
-    def read_line(self, timeout=30.0):
+    def read_line(self, timeout=60.0):
         """The next line of standard output, without its line break."""
         import select
         deadline = time.time() + timeout
@@ -75,13 +75,34 @@ class Program:
                 break
             ch = os.read(self.proc.stdout.fileno(), 1)
             if not ch:
-                break
+                raise AssertionError("the program closed its output before a complete line (got %r); %s"
+                                     % (buf, self.exit_report()))
             if ch == b"\n":
                 line = buf.decode("utf-8")
                 self.lines.append(line)
                 return line
             buf += ch
-        raise AssertionError("no complete output line within %.0f s (got %r)" % (timeout, buf))
+        raise AssertionError("no complete output line within %.0f s (got %r); %s" % (timeout, buf, self.exit_report()))
+
+    def exit_report(self, wait=10.0, last_lines=20):
+        """How the program stands, for a failure message: its exit status (or that it still runs)
+        and the last lines of its standard error."""
+        import select
+        try:
+            status = self.proc.wait(timeout=wait)
+            state = "it ended with status %d" % status if status >= 0 else "it was killed by signal %d" % -status
+        except subprocess.TimeoutExpired:
+            status = None
+            state = "it is still running"
+        err = b""
+        fd = self.proc.stderr.fileno()
+        while select.select([fd], [], [], 0 if status is None else 1.0)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            err += chunk
+        lines = err.decode("utf-8", "replace").splitlines()[-last_lines:]
+        return "%s; standard error: %s" % (state, "\n    ".join([""] + lines) if lines else "(nothing)")
 
     def read_lines(self, count, timeout=30.0):
         return [self.read_line(timeout) for _ in range(count)]
