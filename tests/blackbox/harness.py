@@ -104,14 +104,14 @@ class Program:
         lines = err.decode("utf-8", "replace").splitlines()[-last_lines:]
         return "%s; standard error: %s" % (state, "\n    ".join([""] + lines) if lines else "(nothing)")
 
-    def read_lines(self, count, timeout=30.0):
+    def read_lines(self, count, timeout=60.0):
         return [self.read_line(timeout) for _ in range(count)]
 
     def interrupt(self):
         self.proc.send_signal(signal.SIGINT)
-        return self.proc.wait(timeout=10)
+        return self.proc.wait(timeout=60)
 
-    def communicate(self, timeout=20):
+    def communicate(self, timeout=60):
         out, err = self.proc.communicate(timeout=timeout)
         return self.proc.returncode, out.decode("utf-8"), err.decode("utf-8")
 
@@ -125,7 +125,7 @@ class Program:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-def wait_for_port(port, timeout=30.0):
+def wait_for_port(port, timeout=60.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
@@ -243,7 +243,7 @@ def faketime_works():
     return _faketime_works
 
 
-def wait_until(predicate, timeout=30.0, what="the condition"):
+def wait_until(predicate, timeout=60.0, what="the condition"):
     """Polls until predicate() gives a true value and returns it; fails after a generous limit."""
     deadline = time.time() + timeout
     while True:

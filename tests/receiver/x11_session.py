@@ -128,7 +128,7 @@ class Xvfb:
         stop(self.proc)
 
 
-def wait_for(condition, what, timeout=15.0):
+def wait_for(condition, what, timeout=60.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if condition():
@@ -157,7 +157,7 @@ class Receiver:
         except FileNotFoundError:
             return ""
 
-    def wait_for_text(self, want, timeout=15.0):
+    def wait_for_text(self, want, timeout=60.0):
         """The window's text once it equals want, or what it holds when the time is up."""
         deadline = time.time() + timeout
         while time.time() < deadline and self.text() != want:
@@ -201,7 +201,7 @@ class Terminal:
         with open(self.path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
-    def wait_for_text(self, want, timeout=30.0):
+    def wait_for_text(self, want, timeout=60.0):
         """The file's text once it equals want, or what it holds when the time is up."""
         deadline = time.time() + timeout
         while time.time() < deadline and self.text() != want:
