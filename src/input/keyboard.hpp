@@ -21,7 +21,8 @@ class Keyboard {
   virtual void release(Key key) = 0;
 
   // Starts a run of type_char over text, so that a synthesiser with keymaps of its own can make
-  // them for the whole run at once. Harmless to skip.
+  // them for the whole run at once (X11 maps all the scratch keycodes in one go, so that a
+  // receiver meets one keymap change before the first key). Harmless to skip.
   virtual void begin_typing(std::u32string_view /*text*/) {}
 
   // Types one character (code point), whatever the active layout. Throws when it cannot.

@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,8 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a receiver is given to fetch the keymap after a change, before a scratch keycode is
-// reused for another character or put back.
+// reused for another character in the middle of a run (the request waits for it), and before
+// the scratch keycodes are put back once a run is over (off the request's path, so generous: a
+// receiver on a loaded machine handles the change notice late, and fetches the keymap only then).
 constexpr std::chrono::milliseconds SCRATCH_SETTLE{100};
+constexpr std::chrono::milliseconds SCRATCH_RESTORE_DELAY{1000};
 
 KeySym keysym_of(Key key) {
   switch (key) {
@@ -273,6 +277,30 @@ class XTestKeyboard : public Keyboard {
     XFlush(display_);
   }
 
+  // Maps every character of the phrase that the layout lacks to a scratch keycode at once, when
+  // they all fit in the free keycodes; otherwise type_char maps them one by one as they come.
+  void begin_typing(std::u32string_view text) override {
+    std::lock_guard lock(mutex_);
+    if (display_ == nullptr || !has_xtest_) return;  // type_char reports it
+    if (!in_run_) refresh_layout();
+    in_run_ = true;
+    restore_at_.reset();
+    clear_locks();
+    std::vector<KeySym> wanted;
+    for (const char32_t c : text) {
+      const KeySym sym = keysym_of_char(c);
+      if (sym == NoSymbol || layout_.keys.contains(sym)) continue;
+      if (std::find(wanted.begin(), wanted.end(), sym) != wanted.end()) continue;
+      if (std::any_of(scratch_.begin(), scratch_.end(), [sym](const Scratch& s) { return s.sym == sym; })) continue;
+      wanted.push_back(sym);
+    }
+    if (wanted.empty() || scratch_.size() + wanted.size() > layout_.free_codes.size()) return;
+    const Clock::time_point now = Clock::now();
+    for (const KeySym sym : wanted) scratch_.push_back({layout_.free_codes[scratch_.size()], sym, now});
+    map_scratch_from(scratch_.size() - wanted.size());
+    XFlush(display_);
+  }
+
   void type_char(char32_t c) override {
     std::lock_guard lock(mutex_);
     require_display();
@@ -330,7 +358,7 @@ class XTestKeyboard : public Keyboard {
   void schedule_restore() {
     if (display_ == nullptr || scratch_.empty()) return;
     XSync(display_, False);
-    restore_at_ = latest_scratch_use() + SCRATCH_SETTLE;
+    restore_at_ = latest_scratch_use() + SCRATCH_RESTORE_DELAY;
     wake_.notify_all();
   }
 
@@ -406,6 +434,21 @@ class XTestKeyboard : public Keyboard {
     oldest->used = Clock::now();
     map_keycode(oldest->code, sym);
     return oldest->code;
+  }
+
+  // Maps scratch_[first..] to their keysyms, one request per run of neighbouring keycodes.
+  void map_scratch_from(std::size_t first) {
+    std::vector<const Scratch*> fresh;
+    for (std::size_t i = first; i < scratch_.size(); ++i) fresh.push_back(&scratch_[i]);
+    std::sort(fresh.begin(), fresh.end(), [](const Scratch* a, const Scratch* b) { return a->code < b->code; });
+    for (std::size_t begin = 0; begin < fresh.size();) {
+      std::size_t end = begin + 1;
+      while (end < fresh.size() && fresh[end]->code == fresh[end - 1]->code + 1) ++end;
+      std::vector<KeySym> syms;
+      for (std::size_t i = begin; i < end; ++i) syms.insert(syms.end(), {fresh[i]->sym, fresh[i]->sym});
+      XChangeKeyboardMapping(display_, fresh[begin]->code, 2, syms.data(), static_cast<int>(end - begin));
+      begin = end;
+    }
   }
 
   void map_keycode(KeyCode code, KeySym sym) {
