@@ -294,10 +294,12 @@ class XTestKeyboard : public Keyboard {
       if (std::any_of(scratch_.begin(), scratch_.end(), [sym](const Scratch& s) { return s.sym == sym; })) continue;
       wanted.push_back(sym);
     }
-    if (wanted.empty() || scratch_.size() + wanted.size() > layout_.free_codes.size()) return;
+    const std::vector<KeyCode> unused = unused_free_codes();
+    if (wanted.empty() || wanted.size() > unused.size()) return;
     const Clock::time_point now = Clock::now();
-    for (const KeySym sym : wanted) scratch_.push_back({layout_.free_codes[scratch_.size()], sym, now});
-    map_scratch_from(scratch_.size() - wanted.size());
+    const std::size_t first = scratch_.size();
+    for (std::size_t i = 0; i < wanted.size(); ++i) scratch_.push_back({unused[i], wanted[i], now});
+    map_scratch_from(first);
     XFlush(display_);
   }
 
@@ -390,9 +392,32 @@ class XTestKeyboard : public Keyboard {
     if (!has_xtest_) throw InputError("KeyboardError", "the X server has no XTest extension");
   }
 
+  // Reads the layout again (a new one may have been set since the last run). Scratch keycodes
+  // that still carry their keysym stay ours and out of the layout's keys; those the keymap lost
+  // (a layout set meanwhile replaces the whole map) are forgotten, and never put back, since
+  // they may be keys of the new layout now.
   void refresh_layout() {
-    if (scratch_.empty()) layout_ = read_layout(display_);
+    layout_ = read_layout(display_);
+    std::vector<Scratch> kept;
+    for (const Scratch& s : scratch_) {
+      const auto found = layout_.keys.find(s.sym);
+      if (found == layout_.keys.end() || found->second.code != s.code) continue;
+      layout_.keys.erase(found);
+      kept.push_back(s);
+    }
+    scratch_ = std::move(kept);
     layout_read_ = true;
+  }
+
+  // The free keycodes that no scratch mapping holds, in order.
+  std::vector<KeyCode> unused_free_codes() const {
+    std::vector<KeyCode> out;
+    for (const KeyCode code : layout_.free_codes) {
+      if (std::none_of(scratch_.begin(), scratch_.end(), [code](const Scratch& s) { return s.code == code; })) {
+        out.push_back(code);
+      }
+    }
+    return out;
   }
 
   std::optional<KeyCode> layout_code(KeySym sym) {
@@ -416,8 +441,8 @@ class XTestKeyboard : public Keyboard {
         return s.code;
       }
     }
-    if (scratch_.size() < layout_.free_codes.size()) {
-      const KeyCode code = layout_.free_codes[scratch_.size()];
+    if (const std::vector<KeyCode> unused = unused_free_codes(); !unused.empty()) {
+      const KeyCode code = unused.front();
       scratch_.push_back({code, sym, Clock::now()});
       map_keycode(code, sym);
       return code;
