@@ -110,8 +110,8 @@ class TypingThroughThePhone(ProgramTest):
         for t in threads:
             t.join(timeout=60)
         self.assertEqual([(a.status, a.obj) for a in answers], [(200, OK), (200, OK)])
-        got = receiver.wait_for_text(first + second)
-        self.assertIn(got, [first + second, second + first])
+        wait_for(lambda: len(receiver.text()) >= len(first + second), "both phrases to arrive")
+        self.assertIn(receiver.wait_for_text(receiver.text()), [first + second, second + first])
 
     def test_control_characters_and_long_text_do_no_harm(self):
         receiver = self.receiver()
@@ -120,7 +120,7 @@ class TypingThroughThePhone(ProgramTest):
             with self.subTest(text=text[:10]):
                 self.say(text)
         self.assertEqual(self.phone.status().status, 200)
-        self.assertTrue(receiver.wait_for_text(long_text).endswith(long_text))
+        wait_for(lambda: receiver.text().endswith(long_text), "the long text to arrive")
 
 
 if __name__ == "__main__":
