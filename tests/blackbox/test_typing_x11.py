@@ -107,6 +107,7 @@ class TypingX11(unittest.TestCase):
 
 class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
+    BACKEND = "  [input] x11: XTest"
 
     @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
     def test_console_goes_on_whichever_connection_to_the_display_fails(self):
@@ -120,8 +121,9 @@ class ConsoleDisplayNote(ProgramTest):
                 self.addCleanup(display.close)
                 prog, banner = self.console(env={"DISPLAY": display.display})
                 lines = [line for line in banner if not line.startswith("  (port 8765 was busy")]
-                self.assertIn(lines[:-8], [[], [self.NOTE]])
-                self.assertEqual(lines[-8], "=" * 52)
+                self.assertEqual(len(lines), 9, lines)
+                self.assertIn(lines[0], [self.BACKEND, self.NOTE])
+                self.assertEqual(lines[1], "=" * 52)
                 self.assertEqual(phone_for(prog).status().status, 200)
                 self.assertEqual(prog.interrupt(), 0)
                 self.assertEqual(prog.proc.stderr.read().decode(), "")
@@ -167,10 +169,10 @@ class ConsoleDisplayNote(ProgramTest):
                 prog, banner = self.console(env={"DISPLAY": xvfb.display, "XDG_RUNTIME_DIR": runtime_dir})
                 if banner[0].startswith("  (port 8765 was busy"):  # still in TIME_WAIT from an earlier test
                     banner = banner[1:]
-                self.assertEqual(len(banner), 8, banner)
-                self.assertEqual([banner[0], banner[4], banner[5], banner[6], banner[7]],
-                                 [rule, "  In the app: Settings -> Pair new PC -> enter the code", "  Ctrl+C to stop",
-                                  rule, ""])
+                self.assertEqual(len(banner), 9, banner)
+                self.assertEqual([banner[0], banner[1], banner[5], banner[6], banner[7], banner[8]],
+                                 [self.BACKEND, rule, "  In the app: Settings -> Pair new PC -> enter the code",
+                                  "  Ctrl+C to stop", rule, ""])
                 self.assertEqual(prog.interrupt(), 0)
                 self.assertEqual(prog.proc.stdout.read().decode(), "")
                 self.assertEqual(prog.proc.stderr.read().decode(), "")
