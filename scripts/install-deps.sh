@@ -14,7 +14,7 @@ test_pkgs=(
   googletest libgtest-dev libgmock-dev
   python3 python3-cryptography
   iproute2 util-linux procps
-  xvfb x11-xkb-utils x11-utils xdotool xclip python3-xlib zbar-tools icewm
+  xvfb x11-xkb-utils x11-utils xdotool xclip xterm python3-xlib zbar-tools icewm
   sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
   imagemagick
   g++-mingw-w64-x86-64

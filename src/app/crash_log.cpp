@@ -99,4 +99,16 @@ void write_unhandled(std::exception_ptr error) noexcept {
   }
 }
 
+void write_crash_record(std::string_view kind, std::string_view text) noexcept {
+  std::FILE* file = crash::slot().file;
+  if (file == nullptr) return;
+  try {
+    std::string record = "--- " + std::string(kind) + " " + format_now("%H:%M:%S") + " ---\n" + std::string(text);
+    if (record.back() != '\n') record += '\n';
+    std::fputs(record.c_str(), file);
+    std::fflush(file);
+  } catch (...) {
+  }
+}
+
 }  // namespace quenderlin::app

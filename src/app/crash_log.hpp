@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 namespace quenderlin::app {
 
@@ -13,5 +14,9 @@ std::FILE* enable_crash_log(const std::filesystem::path& config_dir);
 
 // Writes the "--- unhandled" record for the error to the open crash log, if there is one.
 void write_unhandled(std::exception_ptr error) noexcept;
+
+// Writes a record of another kind ("--- {kind} HH:MM:SS ---" and the text) to the open crash
+// log, if there is one: the GUI toolkit's own reports of critical and fatal failures.
+void write_crash_record(std::string_view kind, std::string_view text) noexcept;
 
 }  // namespace quenderlin::app

@@ -82,6 +82,7 @@ int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::
   } catch (const std::exception&) {
     // An unwritable CONFIG_DIR: the replay memory lasts as long as the process.
   }
+  app::ignore_broken_pipes();
   // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.
   if (cmd.console) app::on_interrupt([&state] { state.shutdown.trigger(); });
   // The session, the desktop and the injector live until the process ends: they are never freed.

@@ -20,6 +20,11 @@ void switch_stdout_to_utf8() noexcept;
 // other thread is started, so that the interrupt reaches no other thread.
 void on_interrupt(std::function<void()> handler);
 
+// A connection that the other side dropped (the X server's, say, when the display goes away
+// while the GUI toolkit or the keyboard writes to it) fails that write instead of ending the
+// process with SIGPIPE. Nothing on Windows, which has no such signal.
+void ignore_broken_pipes() noexcept;
+
 // Windows: per-monitor DPI awareness and the application identity, each looked up at run time
 // so that the program starts on systems that lack the newer entry points; every failure is
 // ignored. Elsewhere: nothing.

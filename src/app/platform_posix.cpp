@@ -33,6 +33,8 @@ void on_interrupt(std::function<void()> handler) {
   });
 }
 
+void ignore_broken_pipes() noexcept { std::signal(SIGPIPE, SIG_IGN); }
+
 // DPI awareness and the application identity are Windows notions.
 void set_dpi_awareness() noexcept {}
 void set_app_user_model_id() noexcept {}

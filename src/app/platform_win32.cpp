@@ -93,4 +93,6 @@ void set_app_user_model_id() noexcept {
   }
 }
 
+void ignore_broken_pipes() noexcept {}
+
 }  // namespace quenderlin::app

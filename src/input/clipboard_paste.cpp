@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "input/char_typing.hpp"
+#include "input/held_key.hpp"
+#include "input/terminal_windows.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -52,12 +54,12 @@ bool clipboard_put(const std::string& text, TypingContext& tools, double timeout
 }
 
 void paste_hotkey(TypingContext& tools) {
-  tools.keyboard.press(Key::control);
+  HeldKey control(tools.keyboard, Key::control);
   tools.pause(MODIFIER_PAUSE);
-  tools.keyboard.press(Key::v);
+  HeldKey v(tools.keyboard, Key::v);
   tools.pause(MODIFIER_PAUSE);
-  tools.keyboard.release(Key::v);
-  tools.keyboard.release(Key::control);
+  v.release();
+  control.release();
 }
 
 void paste_via_clipboard(const std::string& text, TypingContext& tools) {
@@ -71,6 +73,10 @@ void paste_via_clipboard(const std::string& text, TypingContext& tools) {
 
 void type_text_via_clipboard(const std::string& text, TypingContext& tools) {
   if (text.empty()) return;
+  if (focus_is_terminal(tools.keyboard)) {
+    type_chars(decode_utf8(text), tools);  // a terminal would take Control+V as a ^V
+    return;
+  }
   try {
     paste_via_clipboard(text, tools);
     return;

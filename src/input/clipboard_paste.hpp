@@ -11,6 +11,7 @@ namespace quenderlin::input {
 bool clipboard_put(const std::string& text, TypingContext& tools, double timeout = CLIPBOARD_CONFIRM_TIMEOUT);
 
 // The paste keystroke: Control+V, with 20 ms after each press and none between the releases.
+// Every key it pressed is released however it ends, a failure included.
 void paste_hotkey(TypingContext& tools);
 
 // The clipboard path: save what the clipboard holds, put the text there, paste it once the
@@ -19,7 +20,7 @@ void paste_hotkey(TypingContext& tools);
 void paste_via_clipboard(const std::string& text, TypingContext& tools);
 
 // type_text on systems other than Windows: the clipboard path, and per-character typing when it
-// fails in any way.
+// fails in any way. A terminal emulator gets per-character typing at once.
 void type_text_via_clipboard(const std::string& text, TypingContext& tools);
 
 }  // namespace quenderlin::input

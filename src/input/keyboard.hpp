@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string_view>
+#include <string>
+#include <vector>
 
 namespace quenderlin::input {
 
@@ -19,7 +21,8 @@ class Keyboard {
   virtual void release(Key key) = 0;
 
   // Starts a run of type_char over text, so that a synthesiser with keymaps of its own can make
-  // them for the whole run at once. Harmless to skip.
+  // them for the whole run at once (X11 maps all the scratch keycodes in one go, so that a
+  // receiver meets one keymap change before the first key). Harmless to skip.
   virtual void begin_typing(std::u32string_view /*text*/) {}
 
   // Types one character (code point), whatever the active layout. Throws when it cannot.
@@ -31,6 +34,10 @@ class Keyboard {
 
   // False when the synthesiser has no display to send events to; every call then throws.
   virtual bool has_display() const { return true; }
+
+  // The class names of the window that will receive the keys (both halves of WM_CLASS on X11,
+  // the window class on Windows); empty when they cannot be told. Never throws.
+  virtual std::vector<std::string> focused_window_classes() { return {}; }
 };
 
 // The platform's synthesiser (XTest on X11, SendInput on Windows).

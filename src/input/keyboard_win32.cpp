@@ -42,18 +42,44 @@ INPUT to_platform_input(const UnicodeInput& event) {
   return record;
 }
 
-// Sends the records in one SendInput call; throws an InputError ("WindowsError", with the error
-// code and its system message) when fewer were inserted than sent.
-void send_inputs(std::vector<INPUT>& records) {
-  if (records.empty()) return;
-  const UINT sent = SendInput(static_cast<UINT>(records.size()), records.data(), sizeof(INPUT));
-  if (sent == records.size()) return;
+// The records in one SendInput call: how many went in. Throws nothing.
+UINT send_records(std::vector<INPUT>& records) {
+  if (records.empty()) return 0;
+  return SendInput(static_cast<UINT>(records.size()), records.data(), sizeof(INPUT));
+}
+
+[[noreturn]] void throw_short_count(UINT sent, std::size_t total) {
   // A refusal by the integrity-level check (UIPI) sets no error code; report it as access denied.
   DWORD code = GetLastError();
   if (code == 0) code = ERROR_ACCESS_DENIED;
   throw InputError("WindowsError", "[WinError " + std::to_string(code) + "] " + system_message(code) + " (" +
-                                       std::to_string(sent) + " of " + std::to_string(records.size()) +
-                                       " events inserted)");
+                                       std::to_string(sent) + " of " + std::to_string(total) + " events inserted)");
+}
+
+// Sends the records in one SendInput call; throws an InputError ("WindowsError", with the error
+// code and its system message) when fewer were inserted than sent.
+void send_inputs(std::vector<INPUT>& records) {
+  const UINT sent = send_records(records);
+  if (sent != records.size()) throw_short_count(sent, records.size());
+}
+
+// Sends the events in one SendInput call. When fewer went in than were sent, the keys that the
+// inserted part put down and did not lift are let go first (as far as the system lets us), then
+// the failure is thrown as above.
+void send_events(const std::vector<UnicodeInput>& events) {
+  std::vector<INPUT> records;
+  records.reserve(events.size());
+  for (const UnicodeInput& event : events) records.push_back(to_platform_input(event));
+  const UINT sent = send_records(records);
+  if (sent == records.size()) return;
+  std::vector<INPUT> releases;
+  for (const UnicodeInput& event : releases_after_short_count(events, sent)) {
+    releases.push_back(to_platform_input(event));
+  }
+  const DWORD code = GetLastError();
+  send_records(releases);
+  SetLastError(code);
+  throw_short_count(sent, records.size());
 }
 
 WORD virtual_key(Key key) {
@@ -122,39 +148,27 @@ class SendInputKeyboard : public Keyboard {
  public:
   void press(Key key) override { send_key_event(key, false); }
   void release(Key key) override { send_key_event(key, true); }
+  std::vector<std::string> focused_window_classes() override {
+    HWND window = GetForegroundWindow();
+    if (window == nullptr) return {};
+    wchar_t name[256] = {};  // window class names are at most 256 characters long
+    const int length = GetClassNameW(window, name, 256);
+    if (length <= 0) return {};
+    return {base::narrow(std::wstring_view(name, static_cast<std::size_t>(length)))};
+  }
   void type_char(char32_t c) override {
     if (c == U'\n' || c == U'\r' || c == U'\t') {
-      const Key key = c == U'\t' ? Key::tab : Key::enter;
-      std::vector<INPUT> records{key_record(key, false), key_record(key, true)};
-      send_inputs(records);
+      const WORD vk = virtual_key(c == U'\t' ? Key::tab : Key::enter);
+      send_events({{vk, 0, 0}, {vk, 0, WIN_KEYEVENTF_KEYUP}});
       return;
     }
-    std::vector<INPUT> records;
-    for (const UnicodeInput& event : build_unicode_inputs(std::u32string(1, c))) {
-      records.push_back(to_platform_input(event));
-    }
-    send_inputs(records);
-  }
-
- private:
-  static INPUT key_record(Key key, bool up) {
-    INPUT record{};
-    record.type = INPUT_KEYBOARD;
-    record.ki.wVk = virtual_key(key);
-    record.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return record;
+    send_events(build_unicode_inputs(std::u32string(1, c)));
   }
 };
 
 }  // namespace
 
-void type_unicode_win(const std::u32string& text) {
-  const std::vector<UnicodeInput> events = build_unicode_inputs(text);
-  std::vector<INPUT> records;
-  records.reserve(events.size());
-  for (const UnicodeInput& event : events) records.push_back(to_platform_input(event));
-  send_inputs(records);
-}
+void type_unicode_win(const std::u32string& text) { send_events(build_unicode_inputs(text)); }
 
 TypeTextMethod platform_type_text() {
   return [](const std::string& text, TypingContext& tools) { type_text_via_sendinput(text, type_unicode_win, tools); };

@@ -7,7 +7,9 @@
 // the middle of a run, because a receiving client fetches the keymap only when it handles the
 // change notice, and it must still find the scratch mapping then. Putting them back waits until
 // receivers are surely done with them, so a thread of the keyboard's own does it later; a run
-// that starts before then simply goes on using them.
+// that starts before then simply goes on using them. Locked modifiers (Caps Lock, Shift Lock)
+// are unlocked while our keys go in and locked again afterwards, so that a key types what the
+// layout puts at the level we chose.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,10 +17,12 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -33,8 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a receiver is given to fetch the keymap after a change, before a scratch keycode is
-// reused for another character or put back.
+// reused for another character in the middle of a run (the request waits for it), and before
+// the scratch keycodes are put back once a run is over (off the request's path, so generous: a
+// receiver on a loaded machine handles the change notice late, and fetches the keymap only then).
 constexpr std::chrono::milliseconds SCRATCH_SETTLE{100};
+constexpr std::chrono::milliseconds SCRATCH_RESTORE_DELAY{1000};
 
 KeySym keysym_of(Key key) {
   switch (key) {
@@ -127,6 +134,85 @@ LayoutMap read_layout(Display* display) {
   return map;
 }
 
+// The two halves of WM_CLASS (instance and class name) of a window, or nothing.
+std::vector<std::string> window_classes(Display* display, Window window) {
+  std::vector<std::string> out;
+  if (window == None) return out;
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) == 0) return out;
+  for (char* part : {hint.res_name, hint.res_class}) {
+    if (part != nullptr) {
+      out.emplace_back(part);
+      XFree(part);
+    }
+  }
+  return out;
+}
+
+bool has_class_hint(Display* display, Window window) {
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) == 0) return false;
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return true;
+}
+
+// The nearest window at or above `window` that carries WM_CLASS (the client's top level, where
+// the focus sits on a child of it); None when none does.
+Window client_above(Display* display, Window window) {
+  for (int depth = 0; window != None && depth < 64; ++depth) {
+    if (has_class_hint(display, window)) return window;
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return None;
+    if (children != nullptr) XFree(children);
+    if (window == root) return None;
+    window = parent;
+  }
+  return None;
+}
+
+// The first window at or below `window` that carries WM_CLASS (a client inside the window
+// manager's frame), searched breadth first; None when none does.
+Window client_below(Display* display, Window window) {
+  std::vector<Window> level{window};
+  for (int depth = 0; !level.empty() && depth < 4; ++depth) {
+    std::vector<Window> next;
+    for (const Window w : level) {
+      if (has_class_hint(display, w)) return w;
+      Window root = None, parent = None;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(display, w, &root, &parent, &children, &count) == 0) continue;
+      for (unsigned i = count; i > 0; --i) next.push_back(children[i - 1]);  // topmost first
+      if (children != nullptr) XFree(children);
+    }
+    level = std::move(next);
+  }
+  return None;
+}
+
+// The client window that gets the keyboard's events: the one holding the input focus, or, when
+// the focus follows the pointer (PointerRoot), the top-level window under the pointer.
+Window focused_client(Display* display) {
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == None) return None;
+  if (focus != PointerRoot) {
+    if (const Window client = client_above(display, focus); client != None) return client;
+  }
+  Window root = None, child = None;
+  int root_x = 0, root_y = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y, &mask) == False ||
+      child == None) {
+    return None;
+  }
+  return client_below(display, child);
+}
+
 class XTestKeyboard : public Keyboard {
  public:
   XTestKeyboard() {
@@ -160,10 +246,17 @@ class XTestKeyboard : public Keyboard {
 
   bool has_display() const override { return display_ != nullptr; }
 
+  std::vector<std::string> focused_window_classes() override {
+    std::lock_guard lock(mutex_);
+    if (display_ == nullptr) return {};
+    return window_classes(display_, focused_client(display_));
+  }
+
   void press(Key key) override {
     std::lock_guard lock(mutex_);
     require_display();
     restore_at_.reset();
+    clear_locks();
     const Placement placement = place(keysym_of(key));
     pressed_[key] = placement.code;
     send(placement.code, true);
@@ -177,8 +270,37 @@ class XTestKeyboard : public Keyboard {
     const KeyCode code = found != pressed_.end() ? found->second : place(keysym_of(key)).code;
     if (found != pressed_.end()) pressed_.erase(found);
     send(code, false);
+    if (pressed_.empty() && !in_run_) {
+      restore_locks();
+      schedule_restore();
+    }
     XFlush(display_);
-    if (pressed_.empty() && !in_run_) schedule_restore();
+  }
+
+  // Maps every character of the phrase that the layout lacks to a scratch keycode at once, when
+  // they all fit in the free keycodes; otherwise type_char maps them one by one as they come.
+  void begin_typing(std::u32string_view text) override {
+    std::lock_guard lock(mutex_);
+    if (display_ == nullptr || !has_xtest_) return;  // type_char reports it
+    if (!in_run_) refresh_layout();
+    in_run_ = true;
+    restore_at_.reset();
+    clear_locks();
+    std::vector<KeySym> wanted;
+    for (const char32_t c : text) {
+      const KeySym sym = keysym_of_char(c);
+      if (sym == NoSymbol || layout_.keys.contains(sym)) continue;
+      if (std::find(wanted.begin(), wanted.end(), sym) != wanted.end()) continue;
+      if (std::any_of(scratch_.begin(), scratch_.end(), [sym](const Scratch& s) { return s.sym == sym; })) continue;
+      wanted.push_back(sym);
+    }
+    const std::vector<KeyCode> unused = unused_free_codes();
+    if (wanted.empty() || wanted.size() > unused.size()) return;
+    const Clock::time_point now = Clock::now();
+    const std::size_t first = scratch_.size();
+    for (std::size_t i = 0; i < wanted.size(); ++i) scratch_.push_back({unused[i], wanted[i], now});
+    map_scratch_from(first);
+    XFlush(display_);
   }
 
   void type_char(char32_t c) override {
@@ -189,6 +311,7 @@ class XTestKeyboard : public Keyboard {
     if (!in_run_) refresh_layout();
     in_run_ = true;
     restore_at_.reset();
+    clear_locks();
     const Placement placement = place(sym);
     const std::optional<KeyCode> shift = placement.shift ? layout_code(XK_Shift_L) : std::nullopt;
     if (shift) send(*shift, true);
@@ -201,15 +324,43 @@ class XTestKeyboard : public Keyboard {
   void finish_typing() override {
     std::lock_guard lock(mutex_);
     in_run_ = false;
-    if (pressed_.empty()) schedule_restore();
+    if (pressed_.empty() && display_ != nullptr) {
+      restore_locks();
+      XFlush(display_);
+      schedule_restore();
+    }
   }
 
  private:
+  // Called with mutex_ held. Our keys must mean what the layout says at its first and second
+  // level, whatever the user left locked: Caps Lock (the Lock modifier), Shift Lock (Shift
+  // locked), a locked level-three or group-switch modifier. So every locked modifier but the
+  // one of Num Lock (which touches only the keypad, whose keysyms are never used) is unlocked
+  // while our keys go in, and locked again once they are all up; a latched one is let go.
+  void clear_locks() {
+    if (locks_cleared_) return;
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
+    const unsigned num_lock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    saved_locks_ = state.locked_mods & ~num_lock & 0xFFu;
+    if (saved_locks_ != 0) XkbLockModifiers(display_, XkbUseCoreKbd, saved_locks_, 0);
+    if (state.latched_mods != 0) XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched_mods, 0);
+    locks_cleared_ = true;
+  }
+
+  // Called with mutex_ held: the locks that clear_locks undid are back.
+  void restore_locks() {
+    if (!locks_cleared_) return;
+    if (saved_locks_ != 0) XkbLockModifiers(display_, XkbUseCoreKbd, saved_locks_, saved_locks_);
+    saved_locks_ = 0;
+    locks_cleared_ = false;
+  }
+
   // Called with mutex_ held.
   void schedule_restore() {
     if (display_ == nullptr || scratch_.empty()) return;
     XSync(display_, False);
-    restore_at_ = latest_scratch_use() + SCRATCH_SETTLE;
+    restore_at_ = latest_scratch_use() + SCRATCH_RESTORE_DELAY;
     wake_.notify_all();
   }
 
@@ -241,9 +392,32 @@ class XTestKeyboard : public Keyboard {
     if (!has_xtest_) throw InputError("KeyboardError", "the X server has no XTest extension");
   }
 
+  // Reads the layout again (a new one may have been set since the last run). Scratch keycodes
+  // that still carry their keysym stay ours and out of the layout's keys; those the keymap lost
+  // (a layout set meanwhile replaces the whole map) are forgotten, and never put back, since
+  // they may be keys of the new layout now.
   void refresh_layout() {
-    if (scratch_.empty()) layout_ = read_layout(display_);
+    layout_ = read_layout(display_);
+    std::vector<Scratch> kept;
+    for (const Scratch& s : scratch_) {
+      const auto found = layout_.keys.find(s.sym);
+      if (found == layout_.keys.end() || found->second.code != s.code) continue;
+      layout_.keys.erase(found);
+      kept.push_back(s);
+    }
+    scratch_ = std::move(kept);
     layout_read_ = true;
+  }
+
+  // The free keycodes that no scratch mapping holds, in order.
+  std::vector<KeyCode> unused_free_codes() const {
+    std::vector<KeyCode> out;
+    for (const KeyCode code : layout_.free_codes) {
+      if (std::none_of(scratch_.begin(), scratch_.end(), [code](const Scratch& s) { return s.code == code; })) {
+        out.push_back(code);
+      }
+    }
+    return out;
   }
 
   std::optional<KeyCode> layout_code(KeySym sym) {
@@ -267,8 +441,8 @@ class XTestKeyboard : public Keyboard {
         return s.code;
       }
     }
-    if (scratch_.size() < layout_.free_codes.size()) {
-      const KeyCode code = layout_.free_codes[scratch_.size()];
+    if (const std::vector<KeyCode> unused = unused_free_codes(); !unused.empty()) {
+      const KeyCode code = unused.front();
       scratch_.push_back({code, sym, Clock::now()});
       map_keycode(code, sym);
       return code;
@@ -285,6 +459,21 @@ class XTestKeyboard : public Keyboard {
     oldest->used = Clock::now();
     map_keycode(oldest->code, sym);
     return oldest->code;
+  }
+
+  // Maps scratch_[first..] to their keysyms, one request per run of neighbouring keycodes.
+  void map_scratch_from(std::size_t first) {
+    std::vector<const Scratch*> fresh;
+    for (std::size_t i = first; i < scratch_.size(); ++i) fresh.push_back(&scratch_[i]);
+    std::sort(fresh.begin(), fresh.end(), [](const Scratch* a, const Scratch* b) { return a->code < b->code; });
+    for (std::size_t begin = 0; begin < fresh.size();) {
+      std::size_t end = begin + 1;
+      while (end < fresh.size() && fresh[end]->code == fresh[end - 1]->code + 1) ++end;
+      std::vector<KeySym> syms;
+      for (std::size_t i = begin; i < end; ++i) syms.insert(syms.end(), {fresh[i]->sym, fresh[i]->sym});
+      XChangeKeyboardMapping(display_, fresh[begin]->code, 2, syms.data(), static_cast<int>(end - begin));
+      begin = end;
+    }
   }
 
   void map_keycode(KeyCode code, KeySym sym) {
@@ -308,6 +497,8 @@ class XTestKeyboard : public Keyboard {
   Display* display_ = nullptr;
   bool has_xtest_ = false;
   bool in_run_ = false;
+  bool locks_cleared_ = false;
+  unsigned saved_locks_ = 0;  // the modifiers that were locked before our keys went in
   bool layout_read_ = false;
   LayoutMap layout_;
   std::vector<Scratch> scratch_;

@@ -1,6 +1,9 @@
 #include "input/sendinput_typing.hpp"
 
+#include <algorithm>
+
 #include "input/char_typing.hpp"
+#include "input/terminal_windows.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -43,9 +46,29 @@ std::vector<UnicodeInput> build_unicode_inputs(const std::u32string& text) {
   return out;
 }
 
+std::vector<UnicodeInput> releases_after_short_count(const std::vector<UnicodeInput>& sent, std::size_t inserted) {
+  std::vector<UnicodeInput> held;  // downs not yet lifted, oldest first
+  for (std::size_t i = 0; i < inserted && i < sent.size(); ++i) {
+    UnicodeInput key = sent[i];
+    const bool up = (key.dwFlags & WIN_KEYEVENTF_KEYUP) != 0;
+    key.dwFlags &= ~WIN_KEYEVENTF_KEYUP;
+    if (!up) {
+      held.push_back(key);
+    } else if (const auto found = std::find(held.begin(), held.end(), key); found != held.end()) {
+      held.erase(found);
+    }
+  }
+  for (UnicodeInput& key : held) key.dwFlags |= WIN_KEYEVENTF_KEYUP;
+  return held;
+}
+
 void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingContext& tools) {
   if (text.empty()) return;
   const std::u32string chars = decode_utf8(text);
+  if (focus_is_terminal(tools.keyboard)) {
+    type_chars(chars, tools);  // a terminal gets the phrase key by key, as on X11
+    return;
+  }
   for (int n = 0; n < SENDINPUT_ATTEMPTS; ++n) {
     try {
       type_unicode_win(chars);

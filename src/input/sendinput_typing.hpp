@@ -31,17 +31,23 @@ struct UnicodeInput {
 // low up).
 std::vector<UnicodeInput> build_unicode_inputs(const std::u32string& text);
 
+// When SendInput inserted only the first `inserted` records of `sent`, the key-up records that
+// let go of every key those put down and did not lift again (an Enter, a Unicode unit), in the
+// order of their downs; nothing when every down was followed by its up.
+std::vector<UnicodeInput> releases_after_short_count(const std::vector<UnicodeInput>& sent, std::size_t inserted);
+
 // type_unicode_win: the whole text in one SendInput call; throws an InputError when fewer
 // events were inserted than sent.
 using UnicodeTyper = std::function<void(const std::u32string& text)>;
 
 // Builds the event list for text and sends it in one SendInput call; nothing for an empty list.
 // Throws an InputError ("WindowsError") with the error code and its system message when fewer
-// events were inserted than sent. Windows only.
+// events were inserted than sent, after letting go of any key that was left down. Windows only.
 void type_unicode_win(const std::u32string& text);
 
 // type_text on Windows: two attempts of the one-call injection, 30 ms after each failed one,
-// then per-character typing of the text as received.
+// then per-character typing of the text as received. A terminal (the console host, Windows
+// Terminal) gets per-character typing at once.
 void type_text_via_sendinput(const std::string& text, const UnicodeTyper& type_unicode_win, TypingContext& tools);
 
 }  // namespace quenderlin::input

@@ -1,6 +1,7 @@
 #include "input/special_keys.hpp"
 
 #include "base/utf8.hpp"
+#include "input/held_key.hpp"
 
 namespace quenderlin::input {
 namespace {
@@ -54,8 +55,8 @@ std::optional<Key> find_special_key(const std::string& name) {
 bool send_key(const std::string& name, Keyboard& keyboard) {
   const std::optional<Key> key = find_special_key(name);
   if (!key) return false;
-  keyboard.press(*key);
-  keyboard.release(*key);
+  HeldKey held(keyboard, *key);
+  held.release();
   return true;
 }
 

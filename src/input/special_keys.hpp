@@ -30,7 +30,8 @@ inline constexpr std::array<std::pair<std::string_view, Key>, 11> SPECIAL_KEYS{{
 std::optional<Key> find_special_key(const std::string& name);
 
 // Presses and releases the named key, with no pause and no modifier; false, and nothing pressed,
-// when the name is not in the table. A failure of the synthesiser passes through.
+// when the name is not in the table. A failure of the synthesiser passes through, after the key
+// was let go.
 bool send_key(const std::string& name, Keyboard& keyboard);
 
 }  // namespace quenderlin::input

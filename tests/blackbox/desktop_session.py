@@ -27,7 +27,9 @@ class Xvfb:
         """True once an Xvfb of ours serves :number; false when another server holds it."""
         self.display = ":%d" % number
         self.proc = subprocess.Popen(
-            ["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            # -noreset: a server whose last client leaves (xdpyinfo below) resets itself and
+            # refuses the clients that connect meanwhile (the tray host, the program).
+            ["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def settled():

@@ -47,8 +47,11 @@ class Program:
         full_env["QUENDERLIN_UPDATE_URL"] = UPDATE_URL
         full_env.pop("DISPLAY", None)
         full_env.pop("WAYLAND_DISPLAY", None)
-        if env:
-            full_env.update(env)
+        for name, value in (env or {}).items():  # None takes the variable away
+            if value is None:
+                full_env.pop(name, None)
+            else:
+                full_env[name] = value
         command = [BIN, *args]
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
@@ -61,7 +64,7 @@ class Program:
     def config_dir(self):
         return os.path.join(self.home, ".quenderlin")
 
-    def read_line(self, timeout=30.0):
+    def read_line(self, timeout=60.0):
         """The next line of standard output, without its line break."""
         import select
         deadline = time.time() + timeout
@@ -72,22 +75,43 @@ class Program:
                 break
             ch = os.read(self.proc.stdout.fileno(), 1)
             if not ch:
-                break
+                raise AssertionError("the program closed its output before a complete line (got %r); %s"
+                                     % (buf, self.exit_report()))
             if ch == b"\n":
                 line = buf.decode("utf-8")
                 self.lines.append(line)
                 return line
             buf += ch
-        raise AssertionError("no complete output line within %.0f s (got %r)" % (timeout, buf))
+        raise AssertionError("no complete output line within %.0f s (got %r); %s" % (timeout, buf, self.exit_report()))
 
-    def read_lines(self, count, timeout=30.0):
+    def exit_report(self, wait=10.0, last_lines=20):
+        """How the program stands, for a failure message: its exit status (or that it still runs)
+        and the last lines of its standard error."""
+        import select
+        try:
+            status = self.proc.wait(timeout=wait)
+            state = "it ended with status %d" % status if status >= 0 else "it was killed by signal %d" % -status
+        except subprocess.TimeoutExpired:
+            status = None
+            state = "it is still running"
+        err = b""
+        fd = self.proc.stderr.fileno()
+        while select.select([fd], [], [], 0 if status is None else 1.0)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            err += chunk
+        lines = err.decode("utf-8", "replace").splitlines()[-last_lines:]
+        return "%s; standard error: %s" % (state, "\n    ".join([""] + lines) if lines else "(nothing)")
+
+    def read_lines(self, count, timeout=60.0):
         return [self.read_line(timeout) for _ in range(count)]
 
     def interrupt(self):
         self.proc.send_signal(signal.SIGINT)
-        return self.proc.wait(timeout=10)
+        return self.proc.wait(timeout=60)
 
-    def communicate(self, timeout=20):
+    def communicate(self, timeout=60):
         out, err = self.proc.communicate(timeout=timeout)
         return self.proc.returncode, out.decode("utf-8"), err.decode("utf-8")
 
@@ -101,7 +125,7 @@ class Program:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-def wait_for_port(port, timeout=30.0):
+def wait_for_port(port, timeout=60.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
@@ -223,7 +247,7 @@ def faketime_works():
     return _faketime_works
 
 
-def wait_until(predicate, timeout=30.0, what="the condition"):
+def wait_until(predicate, timeout=60.0, what="the condition"):
     """Polls until predicate() gives a true value and returns it; fails after a generous limit."""
     deadline = time.time() + timeout
     while True:

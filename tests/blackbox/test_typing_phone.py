@@ -1,7 +1,9 @@
 """A phrase dictated on a phone lands, exactly, in a real X11 window: the phone simulator sends
 signed commands to the program, which types into the focused receiver window under a US and a
-German layout, presses named keys, puts the user's clipboard back and never mixes two phrases."""
+German layout, presses named keys, puts the user's clipboard back and never mixes two phrases.
+A terminal emulator (xterm running cat) gets the phrase key by key instead of a paste."""
 import os
+import shutil
 import sys
 import threading
 import unittest
@@ -9,7 +11,7 @@ import unittest
 from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import Receiver, Xvfb, wait_for  # noqa: E402
+from x11_session import Receiver, Terminal, Xvfb, wait_for  # noqa: E402
 from test_typing_x11 import LAYOUTS, PHRASE, missing_tools  # noqa: E402
 
 OK = {"status": "ok"}
@@ -63,6 +65,7 @@ class TypingThroughThePhone(ProgramTest):
         self.xvfb.own_clipboard("kopiert: Grüße ✓".encode())
         self.say("eins ")
         self.assertEqual(receiver.wait_for_text("eins "), "eins ")
+        self.assertEqual(receiver.pastes(), 1)  # a text window still gets the paste
         self.assertEqual(self.xvfb.clipboard().decode(), "kopiert: Grüße ✓")
 
         png = open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/red.png"), "rb").read()
@@ -71,6 +74,23 @@ class TypingThroughThePhone(ProgramTest):
         self.assertEqual(receiver.wait_for_text("eins zwei"), "eins zwei")
         wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
         self.assertEqual(self.xvfb.clipboard("image/png"), png)
+
+    @unittest.skipIf(not (shutil.which("xterm") and shutil.which("xdotool")), "needs xterm and xdotool")
+    def test_terminal_gets_the_phrase_key_by_key_under_us_and_de(self):
+        # Control+V would reach cat as a ^V; the phrase must arrive as typed characters, with the
+        # user's clipboard left alone and nothing in the typing log (nothing failed).
+        phrase = PHRASE + "\n"  # cat gets a line once it is complete
+        self.xvfb.own_clipboard("kopiert ✓".encode())
+        for layout in LAYOUTS:
+            with self.subTest(layout=layout):
+                self.xvfb.layout(layout)
+                terminal = Terminal(self.xvfb)
+                self.addCleanup(terminal.close)
+                self.say(phrase)
+                self.assertEqual(terminal.wait_for_text(phrase), phrase)
+                self.assertEqual(self.xvfb.clipboard().decode(), "kopiert ✓")
+                terminal.close()
+        self.assertFalse(os.path.exists(os.path.join(self.prog.config_dir, "type.log")))
 
     def test_two_phones_at_once_are_typed_one_after_the_other(self):
         receiver = self.receiver()
@@ -90,8 +110,8 @@ class TypingThroughThePhone(ProgramTest):
         for t in threads:
             t.join(timeout=60)
         self.assertEqual([(a.status, a.obj) for a in answers], [(200, OK), (200, OK)])
-        got = receiver.wait_for_text(first + second)
-        self.assertIn(got, [first + second, second + first])
+        wait_for(lambda: len(receiver.text()) >= len(first + second), "both phrases to arrive")
+        self.assertIn(receiver.wait_for_text(receiver.text()), [first + second, second + first])
 
     def test_control_characters_and_long_text_do_no_harm(self):
         receiver = self.receiver()
@@ -100,7 +120,7 @@ class TypingThroughThePhone(ProgramTest):
             with self.subTest(text=text[:10]):
                 self.say(text)
         self.assertEqual(self.phone.status().status, 200)
-        self.assertTrue(receiver.wait_for_text(long_text).endswith(long_text))
+        wait_for(lambda: receiver.text().endswith(long_text), "the long text to arrive")
 
 
 if __name__ == "__main__":

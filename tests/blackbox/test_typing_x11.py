@@ -4,19 +4,20 @@ layout. The input layer is driven directly through tests/receiver/inject_tool.""
 import os
 import shutil
 import sys
+import tempfile
 import unittest
 
 from harness import ProgramTest, phone_for, require_netns
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import INJECT_TOOL, Receiver, Xvfb, inject, stop, wait_for  # noqa: E402
+from x11_session import INJECT_TOOL, Receiver, RefusingDisplay, Xvfb, inject, stop, wait_for  # noqa: E402
 
 PHRASE = "Spaß øæ€ é 漢字 😀\nzweite Zeile: @{[]}\\|~^`´ äöü ÄÖÜ\tend"
 LAYOUTS = ("us", "de")
 
 
 def missing_tools():
-    needed = ["Xvfb", "setxkbmap", "xclip"]
+    needed = ["Xvfb", "setxkbmap", "xclip", "xdotool"]
     return [t for t in needed if shutil.which(t) is None] + ([] if os.path.exists(INJECT_TOOL) else ["inject_tool"])
 
 
@@ -43,6 +44,23 @@ class TypingX11(unittest.TestCase):
                 # Every scratch keycode is back to what it was.
                 self.assertEqual(self.xvfb.keymap(), keymap)
                 receiver.close()
+
+    def test_keyboard_types_every_character_whatever_is_locked(self):
+        # Caps Lock, and Shift Lock where the layout has it (caps:shiftlock puts it on the Caps
+        # Lock key): the phrase arrives as it is, and the lock is on again afterwards.
+        for layout in LAYOUTS:
+            for option, key, locked in (("", "Caps_Lock", 0x02), ("caps:shiftlock", "Shift_Lock", 0x01)):
+                with self.subTest(layout=layout, option=option):
+                    self.xvfb.layout_with(layout, option)
+                    self.xvfb.run("xdotool", "key", key)
+                    self.assertEqual(self.xvfb.modifiers(), (locked, 0, []))
+                    receiver = self.receiver()
+                    inject(self.xvfb, "chars", PHRASE)
+                    self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
+                    self.assertEqual(self.xvfb.modifiers(), (locked, 0, []))
+                    receiver.close()
+                    self.xvfb.run("xdotool", "key", key)
+                    self.assertEqual(self.xvfb.modifiers(), (0, 0, []))
 
     def test_named_keys(self):
         receiver = self.receiver()
@@ -89,9 +107,33 @@ class TypingX11(unittest.TestCase):
 
 class ConsoleDisplayNote(ProgramTest):
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
+    BACKEND = "  [input] x11: XTest"
+
+    @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+    def test_console_goes_on_whichever_connection_to_the_display_fails(self):
+        # The checks, the GUI toolkit and the keyboard each connect; any one of them may find
+        # the display gone. Console mode must still serve, and say so when nothing can be typed.
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        for refuse in range(1, 7):
+            with self.subTest(refused=refuse):
+                display = RefusingDisplay(xvfb, refuse)
+                self.addCleanup(display.close)
+                prog, banner = self.console(env={"DISPLAY": display.display})
+                lines = [line for line in banner if not line.startswith("  (port 8765 was busy")]
+                self.assertEqual(len(lines), 9, lines)
+                self.assertIn(lines[0], [self.BACKEND, self.NOTE])
+                self.assertEqual(lines[1], "=" * 52)
+                self.assertEqual(phone_for(prog).status().status, 200)
+                self.assertEqual(prog.interrupt(), 0)
+                self.assertEqual(prog.proc.stderr.read().decode(), "")
+                prog.stop()
+                display.close()
 
     def test_console_without_display_says_so_once(self):
         prog, banner = self.console()
+        if banner[0].startswith("  (port 8765 was busy"):  # still in TIME_WAIT from an earlier test
+            banner = banner[1:]
         self.assertEqual(banner[0], self.NOTE)
         self.assertNotIn(self.NOTE, banner[1:])
         self.assertEqual(prog.interrupt(), 0)
@@ -114,13 +156,26 @@ class ConsoleDisplayNote(ProgramTest):
         self.assertNotIn("again", log)
 
     @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
-    def test_console_with_display_says_nothing(self):
+    def test_console_with_display_prints_its_own_lines_alone(self):
+        # Without XDG_RUNTIME_DIR the GUI toolkit has a warning to give; it is not ours to print.
         xvfb = Xvfb()
         self.addCleanup(xvfb.close)
-        prog, banner = self.console(env={"DISPLAY": xvfb.display})
-        self.assertNotIn(self.NOTE, banner)
-        self.assertEqual(prog.interrupt(), 0)
-        self.assertEqual(prog.proc.stdout.read().decode(), "")
+        rule = "=" * 52
+        for runtime_dir in (None, tempfile.mkdtemp(prefix="runtime-")):
+            with self.subTest(XDG_RUNTIME_DIR=runtime_dir):
+                if runtime_dir:
+                    os.chmod(runtime_dir, 0o700)
+                    self.addCleanup(shutil.rmtree, runtime_dir, True)
+                prog, banner = self.console(env={"DISPLAY": xvfb.display, "XDG_RUNTIME_DIR": runtime_dir})
+                if banner[0].startswith("  (port 8765 was busy"):  # still in TIME_WAIT from an earlier test
+                    banner = banner[1:]
+                self.assertEqual(len(banner), 9, banner)
+                self.assertEqual([banner[0], banner[1], banner[5], banner[6], banner[7], banner[8]],
+                                 [self.BACKEND, rule, "  In the app: Settings -> Pair new PC -> enter the code",
+                                  "  Ctrl+C to stop", rule, ""])
+                self.assertEqual(prog.interrupt(), 0)
+                self.assertEqual(prog.proc.stdout.read().decode(), "")
+                self.assertEqual(prog.proc.stderr.read().decode(), "")
 
 
 if __name__ == "__main__":

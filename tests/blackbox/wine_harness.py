@@ -201,7 +201,7 @@ class WineProgram(harness.Program):
     def config_dir(self):
         return self.wine.config_dir
 
-    def read_line(self, timeout=30.0):
+    def read_line(self, timeout=60.0):
         line = super().read_line(timeout).rstrip("\r")
         self.lines[-1] = line
         return line

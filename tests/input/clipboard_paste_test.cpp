@@ -127,6 +127,36 @@ TEST_F(ClipboardFixture, FailingKeystrokeSkipsTheRestoreAndFallsBack) {
   EXPECT_EQ(rec.events[rec.events.size() - 3], "type a");
 }
 
+// Whichever call of the keystroke fails, every key that went down is up again afterwards, and
+// the phrase still arrives per character.
+TEST_F(ClipboardFixture, KeystrokeFailingHalfWayLeavesNoKeyDown) {
+  const std::vector<Events> refusals = {{"press control"},
+                                        {"press v"},
+                                        {"release v"},
+                                        {"release control"},
+                                        {"press v", "release v"},
+                                        {"release v", "release control"}};
+  for (const Events& refuse : refusals) {
+    SCOPED_TRACE(refuse.front());
+    rec.events.clear();
+    keyboard.refuse_once = refuse;
+    EXPECT_THROW(paste_hotkey(tools), InputError);
+    EXPECT_TRUE(keyboard.down.empty());
+
+    rec.events.clear();
+    keyboard.refuse_once = refuse;
+    type_text_via_clipboard("a", tools);
+    EXPECT_TRUE(keyboard.down.empty());
+    EXPECT_EQ(rec.matching("log ").size(), 1u);
+    EXPECT_EQ(rec.events[rec.events.size() - 3], "type a");
+  }
+  // A refused press of v: Control is let go right after v, with nothing in between.
+  rec.events.clear();
+  keyboard.refuse_once = {"press v"};
+  EXPECT_THROW(paste_hotkey(tools), InputError);
+  EXPECT_EQ(rec.events, (Events{"press control", "pause 20", "press v", "release v", "release control"}));
+}
+
 TEST(ClipboardPath, NoClipboardFailsAtOnceAndTypesCharacters) {
   Recorder rec;
   FakeKeyboard keyboard{rec};

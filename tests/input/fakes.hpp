@@ -3,7 +3,9 @@
 // Recording fakes of the keyboard and the clipboard. Every call, pause and log line goes into one
 // list of events, so that a test can check the exact order of steps; a pause only advances the
 // fake clock.
+#include <algorithm>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,14 +80,25 @@ inline const char* key_name(Key key) {
   return "?";
 }
 
+// A keyboard that records every call and keeps track of the keys it holds down. `refuse_once`
+// names calls ("press v", "release control") that fail the first time they come: a refused
+// press has put its key down all the same, a refused release has left it down.
 class FakeKeyboard : public Keyboard {
  public:
   explicit FakeKeyboard(Recorder& rec) : rec_(rec) {}
   void press(Key key) override {
     fail_if(fail_press);
-    rec_.events.push_back(std::string("press ") + key_name(key));
+    const std::string event = std::string("press ") + key_name(key);
+    rec_.events.push_back(event);
+    down.insert(key);
+    refuse_if_listed(event);
   }
-  void release(Key key) override { rec_.events.push_back(std::string("release ") + key_name(key)); }
+  void release(Key key) override {
+    const std::string event = std::string("release ") + key_name(key);
+    rec_.events.push_back(event);
+    refuse_if_listed(event);
+    down.erase(key);
+  }
   void type_char(char32_t c) override {
     fail_if(fail_typing);
     std::string text;
@@ -93,13 +106,23 @@ class FakeKeyboard : public Keyboard {
     rec_.events.push_back("type " + text);
   }
   void finish_typing() override { rec_.events.push_back("finish typing"); }
+  std::vector<std::string> focused_window_classes() override { return window_classes; }
 
   bool fail_press = false;
   bool fail_typing = false;
+  std::vector<std::string> refuse_once;
+  std::set<Key> down;
+  std::vector<std::string> window_classes{"receiver", "Receiver"};
 
  private:
   static void fail_if(bool fail) {
     if (fail) throw InputError("KeyboardError", "synthesiser refused");
+  }
+  void refuse_if_listed(const std::string& event) {
+    const auto found = std::find(refuse_once.begin(), refuse_once.end(), event);
+    if (found == refuse_once.end()) return;
+    refuse_once.erase(found);
+    throw InputError("KeyboardError", "synthesiser refused " + event);
   }
   Recorder& rec_;
 };

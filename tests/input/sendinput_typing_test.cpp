@@ -41,6 +41,32 @@ TEST(BuildUnicodeInputs, RecordsForLineBreaksSurrogatesAndPlainUnits) {
 
 TEST(BuildUnicodeInputs, UpRecordsCarryFlagsSix) { EXPECT_EQ(UP, 6u); }
 
+// A SendInput call that stops half-way must not leave a key down: whatever the inserted part
+// pressed and did not lift is let go.
+TEST(ReleasesAfterShortCount, EveryKeyLeftDownIsLetGo) {
+  struct Case {
+    std::u32string text;
+    std::size_t inserted;
+    std::vector<UnicodeInput> want;
+  };
+  const std::vector<Case> cases = {
+      {U"a\nb", 0, {}},
+      {U"a\nb", 1, {up('a')}},
+      {U"a\nb", 2, {}},
+      {U"a\nb", 3, {ENTER_UP}},
+      {U"a\nb", 5, {up('b')}},
+      {U"a\nb", 6, {}},
+      {U"aa", 3, {up('a')}},
+      {U"\U0001F600", 1, {up(0xD83D)}},
+      {U"\U0001F600", 3, {up(0xDE00)}},
+      {U"x", 9, {}},  // more than was sent: nothing beyond the list
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(releases_after_short_count(build_unicode_inputs(c.text), c.inserted), c.want)
+        << c.inserted << " of " << c.text.size() << " characters";
+  }
+}
+
 using testing::FakeKeyboard;
 using testing::Recorder;
 

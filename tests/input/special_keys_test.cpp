@@ -36,11 +36,14 @@ TEST(SendKey, NamesMatchInAnyCaseAndNothingElse) {
   }
 }
 
-TEST(SendKey, FailureOfTheSynthesiserReachesTheCaller) {
-  Recorder rec;
-  FakeKeyboard keyboard{rec};
-  keyboard.fail_press = true;
-  EXPECT_THROW(send_key("enter", keyboard), InputError);
+TEST(SendKey, FailureOfTheSynthesiserReachesTheCallerWithTheKeyUp) {
+  for (const std::string refused : {"press enter", "release enter"}) {
+    Recorder rec;
+    FakeKeyboard keyboard{rec};
+    keyboard.refuse_once = {refused};
+    EXPECT_THROW(send_key("enter", keyboard), InputError) << refused;
+    EXPECT_TRUE(keyboard.down.empty()) << refused;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,42 @@
 // A plain X11 text window for the end-to-end tests: whatever is typed or pasted into it is
-// written to the file named on the command line after every change (replaced atomically), and
-// "ready" is printed once the window has the keyboard focus.
+// written to the file named on the command line after every change (replaced atomically), the
+// number of pastes it took to the same name with ".pastes" appended, and "ready" is printed
+// once the window has the keyboard focus.
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
+
+namespace {
+
+void save(const QString& path, const QByteArray& data) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(data);
+    file.commit();
+  }
+}
+
+// Counts what arrives through the clipboard, so that a test can tell a paste from typed keys.
+class Edit : public QPlainTextEdit {
+ public:
+  explicit Edit(QString pastes_path) : pastes_path_(std::move(pastes_path)) {}
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    save(pastes_path_, QByteArray::number(++pastes_));
+    QPlainTextEdit::insertFromMimeData(source);
+  }
+
+ private:
+  QString pastes_path_;
+  int pastes_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -15,15 +45,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
-  QPlainTextEdit edit;
+  Edit edit(output + QStringLiteral(".pastes"));
   edit.setWindowTitle("Receiver");
-  QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] {
-    QSaveFile file(output);
-    if (file.open(QIODevice::WriteOnly)) {
-      file.write(edit.toPlainText().toUtf8());
-      file.commit();
-    }
-  });
+  QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] { save(output, edit.toPlainText().toUtf8()); });
   edit.showFullScreen();
   bool announced = false;
   QTimer poll;
