@@ -227,6 +227,12 @@ LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 _faketime_works = None
 
 
+def is_address_sanitizer_build():
+    """True when the program under test is AddressSanitizer's build (its runtime is linked in)."""
+    with open(BIN, "rb") as program:
+        return b"__asan_init" in program.read()
+
+
 def faketime_works():
     """True when the program starts under libfaketime: it is installed, and this build is not one
     (AddressSanitizer's) that hangs at start when libfaketime wraps its first clock reads."""
@@ -234,10 +240,8 @@ def faketime_works():
     if _faketime_works is None:
         _faketime_works = False
         # The probe below is not enough for AddressSanitizer's build: it sometimes starts for
-        # --version and then hangs in console mode. Its runtime is linked into the program.
-        with open(BIN, "rb") as program:
-            sanitized = b"__asan_init" in program.read()
-        if os.path.exists(LIBFAKETIME) and not sanitized:
+        # --version and then hangs in console mode.
+        if os.path.exists(LIBFAKETIME) and not is_address_sanitizer_build():
             env = dict(os.environ, LD_PRELOAD=LIBFAKETIME, FAKETIME="+0", HOME=tempfile.gettempdir())
             try:
                 out = subprocess.run([BIN, "--version"], env=env, capture_output=True, timeout=15)

@@ -41,6 +41,10 @@ class ThreadLimit(ProgramTest):
         super().setUp()
         if os.geteuid() != 0 or not in_initial_user_namespace():
             self.skipTest("needs root to run the program as a spare user under a task limit")
+        if harness.is_address_sanitizer_build():
+            # Seen once on a loaded machine: the sanitized tray mode did not listen within 60 s
+            # under the task limit. The plain build runs this test.
+            self.skipTest("AddressSanitizer's build under a task limit is not reliable here")
         sh.raise_descriptor_limit(SLOW)
         self.home = tempfile.mkdtemp(prefix="quenderlin-home-")
         os.chown(self.home, SPARE_UID, SPARE_UID)
