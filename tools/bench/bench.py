@@ -90,6 +90,42 @@ def tune_namespace():
             pass
 
 
+def start_nginx(tmp, server_cpus, pin_server):
+    """nginx serving GET /time with keep-alive off, on NGINX_PORT, its files in tmp."""
+    d = os.path.join(tmp, "nginx")
+    os.makedirs(d)
+    os.chmod(tmp, 0o755)
+    os.chmod(d, 0o755)
+    workers = len(expand_cpus(server_cpus))
+    conf = os.path.join(d, "nginx.conf")
+    with open(conf, "w") as f:
+        f.write("""worker_processes %d;
+pid %s/nginx.pid;
+error_log %s/error.log;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    keepalive_timeout 0;
+    client_body_temp_path %s/body;
+    proxy_temp_path %s/proxy;
+    fastcgi_temp_path %s/fastcgi;
+    uwsgi_temp_path %s/uwsgi;
+    scgi_temp_path %s/scgi;
+    server {
+        listen %d backlog=1024;
+        location = /time {
+            default_type application/json;
+            return 200 '{"server_ms": %d}';
+        }
+    }
+}
+""" % ((workers, d, d) + (d,) * 5 + (NGINX_PORT, qp.now_ms())))
+    proc = subprocess.Popen(pin_server + ["nginx", "-p", d, "-c", conf, "-e", os.path.join(d, "error.log"),
+                                          "-g", "daemon off;"])
+    wait_port(NGINX_PORT)
+    return proc
+
+
 class Bench:
     def __init__(self, args, tmp):
         self.args = args
@@ -236,38 +272,7 @@ class Bench:
             print("WARNING: %d requests failed (not 200)" % failed)
 
     def start_nginx(self):
-        d = os.path.join(self.tmp, "nginx")
-        os.makedirs(d)
-        os.chmod(self.tmp, 0o755)
-        os.chmod(d, 0o755)
-        workers = len(expand_cpus(self.args.server_cpus))
-        conf = os.path.join(d, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write("""worker_processes %d;
-pid %s/nginx.pid;
-error_log %s/error.log;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    keepalive_timeout 0;
-    client_body_temp_path %s/body;
-    proxy_temp_path %s/proxy;
-    fastcgi_temp_path %s/fastcgi;
-    uwsgi_temp_path %s/uwsgi;
-    scgi_temp_path %s/scgi;
-    server {
-        listen %d backlog=1024;
-        location = /time {
-            default_type application/json;
-            return 200 '{"server_ms": %d}';
-        }
-    }
-}
-""" % ((workers, d, d) + (d,) * 5 + (NGINX_PORT, qp.now_ms())))
-        proc = subprocess.Popen(self.pin_server + ["nginx", "-p", d, "-c", conf, "-e", os.path.join(d, "error.log"),
-                                                   "-g", "daemon off;"])
-        wait_port(NGINX_PORT)
-        return proc
+        return start_nginx(self.tmp, self.args.server_cpus, self.pin_server)
 
 
 def expand_cpus(cpu_list):

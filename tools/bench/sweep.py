@@ -16,7 +16,7 @@ import time
 
 import bench
 
-NGINX_PORT = 18080
+NGINX_PORT = bench.NGINX_PORT
 TIME_REQUEST = b"GET /time HTTP/1.0\r\n\r\n"
 WRK_THREADS = 4  # per group of clients, so that wrk itself is not what limits the rate
 
@@ -113,38 +113,7 @@ class Sweep:
         return proc, port
 
     def start_nginx(self):
-        d = os.path.join(self.tmp, "nginx")
-        os.makedirs(d)
-        os.chmod(self.tmp, 0o755)
-        os.chmod(d, 0o755)
-        workers = len(bench.expand_cpus(self.args.server_cpus))
-        conf = os.path.join(d, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write("""worker_processes %d;
-pid %s/nginx.pid;
-error_log %s/error.log;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    keepalive_timeout 0;
-    client_body_temp_path %s/body;
-    proxy_temp_path %s/proxy;
-    fastcgi_temp_path %s/fastcgi;
-    uwsgi_temp_path %s/uwsgi;
-    scgi_temp_path %s/scgi;
-    server {
-        listen %d backlog=1024;
-        location = /time {
-            default_type application/json;
-            return 200 '{"server_ms": %d}';
-        }
-    }
-}
-""" % ((workers, d, d) + (d,) * 5 + (NGINX_PORT, bench.qp.now_ms())))
-        proc = subprocess.Popen(self.pin_server + ["nginx", "-p", d, "-c", conf, "-e", os.path.join(d, "error.log"),
-                                                   "-g", "daemon off;"])
-        bench.wait_port(NGINX_PORT)
-        return proc
+        return bench.start_nginx(self.tmp, self.args.server_cpus, self.pin_server)
 
     def run(self):
         a = self.args
