@@ -3,7 +3,7 @@
 #
 #   scripts/package-windows.sh                 build-windows/ -> dist/Quenderlin-Setup.exe
 #   scripts/package-windows.sh --next          builds the program as the next patch release
-#                                              (1.3.0 -> 1.3.1) into build-windows-next/ and
+#                                              (x.y.z -> x.y.z+1) into build-windows-next/ and
 #                                              packages it as build-windows-next/Quenderlin-Setup.exe:
 #                                              the release that the tests' update path offers
 #
