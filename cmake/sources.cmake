@@ -1,4 +1,5 @@
-# Sources are found by folder and chosen by platform suffix, so that adding a file needs no edit here:
+# Sources are found by folder (with its sub-folders) and chosen by platform suffix, so that adding a
+# file needs no edit here:
 #   *_win32.cpp  only on Windows        *_posix.cpp  everywhere but Windows
 #   *_x11.cpp    only on Linux (X11)    *_nowin.cpp  everywhere but Windows (same as _posix, for
 #                                                    "not Windows" fallbacks that are not POSIX code)
@@ -6,7 +7,7 @@
 function(quenderlin_collect_sources out)
   set(result)
   foreach(dir IN LISTS ARGN)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
     list(APPEND result ${found})
   endforeach()
   if(WIN32)

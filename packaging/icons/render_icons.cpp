@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/glyph.hpp"
+#include "ui/drawing/glyph.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "input/char_typing.hpp"
 #include "base/paths.hpp"
 #include "input/text_injector.hpp"
-#include "ui/qt_desktop_impl.hpp"
+#include "ui/desktop/qt_desktop_impl.hpp"
 
 namespace {
 

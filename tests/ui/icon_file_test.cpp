@@ -3,8 +3,8 @@
 #include <QFile>
 #include <filesystem>
 
-#include "ui/glyph.hpp"
-#include "ui/icon_file.hpp"
+#include "ui/drawing/glyph.hpp"
+#include "ui/drawing/icon_file.hpp"
 
 namespace quenderlin::ui {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "security/pairing.hpp"
 #include "system/updater.hpp"
-#include "ui/pair_window.hpp"
-#include "ui/qt_desktop_impl.hpp"
+#include "ui/widgets/pair_window.hpp"
+#include "ui/desktop/qt_desktop_impl.hpp"
 
 namespace quenderlin::ui {
 namespace {
