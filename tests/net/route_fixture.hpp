@@ -35,7 +35,11 @@ class RecordingInjector : public input::Injector {
 class RecordingDesktop : public PairWindowOpener {
  public:
   std::vector<std::string> opened;
-  void open_pair_window(const std::string& tab) override { opened.push_back(tab); }
+  std::vector<PairWindowOrigin> origins;
+  void open_pair_window(const std::string& tab, PairWindowOrigin origin) override {
+    opened.push_back(tab);
+    origins.push_back(origin);
+  }
 };
 
 struct Fixture {

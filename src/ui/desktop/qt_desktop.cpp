@@ -16,8 +16,11 @@ class QtDesktop : public app::Desktop {
   QtDesktop(const app::ProcessInfo& info, security::Pairing& pairing, system::UpdateSlot& updates)
       : info_(info), pairing_(pairing), updates_(updates) {}
 
-  // The routes' way in: a phone asked.
-  void open_pair_window(const std::string& start_tab) override { open_window(start_tab, OpenedBy::phone); }
+  // The routes' way in: a phone, or a second start of the program over loopback. Both are shown
+  // as a phone's request.
+  void open_pair_window(const std::string& start_tab, net::PairWindowOrigin) override {
+    open_window(start_tab, OpenedBy::phone);
+  }
 
   app::TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override {
     const TrayDeps deps{updates_, [this](const std::string& tab) { open_window(tab, OpenedBy::desktop); }};
