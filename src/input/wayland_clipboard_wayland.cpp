@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "input/typing_context.hpp"
-#include "input/wayland_connection.hpp"
+#include "input/wayland_connection_wayland.hpp"
 
 namespace quenderlin::input::wayland {
 namespace {

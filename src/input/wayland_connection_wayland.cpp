@@ -1,6 +1,6 @@
 // The connection to a wlroots compositor that the virtual keyboard and the data-control
 // clipboard share, and the event thread that reads its events between calls.
-#include "input/wayland_connection.hpp"
+#include "input/wayland_connection_wayland.hpp"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -13,7 +13,7 @@
 
 #include "input/typing_context.hpp"
 #include "input/virtual_keymap.hpp"
-#include "input/wayland_connection.hpp"
+#include "input/wayland_connection_wayland.hpp"
 
 namespace quenderlin::input::wayland {
 namespace {
