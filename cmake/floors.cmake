@@ -18,6 +18,34 @@ function(quenderlin_floor_include_root folder out)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
+# quenderlin_floor_checks(<target> <folder> <include root> <sources>...)
+# Headers obey their floor too: each header of src/<folder> is in the target's header set, and
+# CMake compiles each one on its own (in a file that includes only it, with nothing but the
+# target's usage requirements), as part of the normal build. A header that includes a floor
+# above, or leans on an include it does not make itself, fails there. A build step also refuses
+# any include that climbs with "../" (which would reach past the include roots).
+function(quenderlin_floor_checks target folder root)
+  quenderlin_collect_headers(headers ${folder})
+  list(TRANSFORM headers PREPEND ${root}/${folder}/)
+  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${root} FILES ${headers})
+  set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+  if(NOT TARGET quenderlin_header_checks)
+    add_custom_target(quenderlin_header_checks ALL)
+  endif()
+  add_dependencies(quenderlin_header_checks ${target}_verify_interface_header_sets)
+
+  set(scanned ${ARGN})
+  file(GLOB_RECURSE own_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.hpp)
+  list(APPEND scanned ${own_headers})
+  set(stamp ${CMAKE_BINARY_DIR}/floors/${folder}.includes-checked)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSTAMP=${stamp} "-DFILES=${scanned}" -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${scanned} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of src/${folder}" VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
+endfunction()
+
 # quenderlin_floor(<folder> [DEPENDS <floor libraries and third-party targets>...])
 # makes quenderlin_<folder> from src/<folder>/*.cpp, chosen by platform suffix.
 function(quenderlin_floor folder)
@@ -29,4 +57,5 @@ function(quenderlin_floor folder)
   target_include_directories(quenderlin_${folder} PUBLIC ${root})
   target_link_libraries(quenderlin_${folder} PUBLIC ${arg_DEPENDS})
   quenderlin_warnings(quenderlin_${folder})
+  quenderlin_floor_checks(quenderlin_${folder} ${folder} ${root} ${sources})
 endfunction()

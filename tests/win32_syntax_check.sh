@@ -5,8 +5,8 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
 cxx=x86_64-w64-mingw32-g++-posix
 command -v "$cxx" >/dev/null || cxx=x86_64-w64-mingw32-g++
-shopt -s nullglob
-files=("$src"/*/*_win32.cpp)
+shopt -s nullglob globstar
+files=("$src"/**/*_win32.cpp)
 [ ${#files[@]} -gt 0 ] || { echo "no Windows sources"; exit 0; }
 # Header-only libraries that the Windows build shares with this one, without the host's C headers.
 inc=$(mktemp -d)

@@ -65,7 +65,7 @@ HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::pa
                                  TextPrinter print)
     : pairing_(pairing), config_dir_(std::move(config_dir)), open_(std::move(open)), print_(std::move(print)) {}
 
-void HeadlessDesktop::open_pair_window(const std::string&) {
+void HeadlessDesktop::open_pair_window(const std::string&, net::PairWindowOrigin) {
   {
     std::lock_guard guard(pair_win_lock_);
     if (pair_win_open_) return;

@@ -47,7 +47,8 @@ class HeadlessDesktop : public Desktop {
   // Unless a fallback is already under way, renews the code for PAIR_TTL_TRAY on a background
   // thread and shows it (or, when wrong codes have stopped pairing, the stopped note); the flag is
   // cleared afterwards, so the next call does it all again.
-  void open_pair_window(const std::string& start_tab) override;
+  // The fallback is the same whoever asked.
+  void open_pair_window(const std::string& start_tab, net::PairWindowOrigin origin) override;
   TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override;
 
   bool pair_window_open() const;

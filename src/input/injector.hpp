@@ -1,13 +1,12 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 
 namespace quenderlin::input {
 
 // What the command and status routes need of the input layer. The real one types into the
-// focused window; tests use a recording fake. Callers hold type_lock around type_text and
-// send_key, so that two requests never type at once.
+// focused window and serialises type_text and send_key itself, so that two requests never type
+// at once; tests use a recording fake.
 class Injector {
  public:
   virtual ~Injector() = default;
@@ -27,8 +26,6 @@ class Injector {
   // What console mode prints once before the banner about who types (or that nothing can);
   // empty or ending in a line break.
   virtual std::string console_line() const { return {}; }
-
-  std::mutex type_lock;
 };
 
 }  // namespace quenderlin::input

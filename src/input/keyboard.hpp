@@ -12,7 +12,8 @@ namespace quenderlin::input {
 enum class Key { enter, backspace, tab, escape, del, up, down, left, right, home, end, control, command, v };
 
 // The keyboard synthesiser: real key events into the window that has the focus. One instance
-// lives for the whole process; callers hold type_lock, so it is used by one thread at a time.
+// lives for the whole process; the injector serialises its callers, so it is used by one thread
+// at a time.
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

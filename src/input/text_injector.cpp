@@ -18,6 +18,7 @@ TextInjector::TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<C
       console_line_(std::move(console_line)) {}
 
 void TextInjector::type_text(const std::string& text) {
+  std::lock_guard lock(typing_);
   try {
     method_(text, tools_);
   } catch (...) {
@@ -28,7 +29,10 @@ void TextInjector::type_text(const std::string& text) {
   }
 }
 
-bool TextInjector::send_key(const std::string& name) { return input::send_key(name, *keyboard_); }
+bool TextInjector::send_key(const std::string& name) {
+  std::lock_guard lock(typing_);
+  return input::send_key(name, *keyboard_);
+}
 
 std::string TextInjector::active_window_title() { return input::active_window_title(); }
 

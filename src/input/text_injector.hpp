@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "input/injector.hpp"
@@ -20,7 +21,8 @@ TypeTextMethod platform_type_text();
 // every system but Windows.
 std::string active_window_title() noexcept;
 
-// The real injector: owns the process-wide keyboard and the clipboard handle.
+// The real injector: owns the process-wide keyboard and the clipboard handle. Phrases and keys
+// go in one at a time, whichever thread asks.
 class TextInjector : public Injector {
  public:
   TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard, TypeTextMethod method,
@@ -33,6 +35,7 @@ class TextInjector : public Injector {
   std::string console_line() const override;
 
  private:
+  std::mutex typing_;  // held around each phrase and key
   std::unique_ptr<Keyboard> keyboard_;
   std::shared_ptr<Clipboard> clipboard_;
   TypeTextMethod method_;

@@ -119,7 +119,7 @@ std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
   }
   const BodyResult body = read_body(content_length, read_exact);
   if (!body.body) return body.refusal;
-  if (req.target == "/request-pair") return request_pair_route(ctx);
+  if (req.target == "/request-pair") return request_pair_route(ctx, req);
   if (req.target == "/pair") return pair_route(ctx, *body.body);
   return command_route(ctx, req, *body.body);
 }
@@ -134,7 +134,8 @@ void handle_connection(Connection conn, Admission::Ticket ticket, const ServerCo
       return;
     }
     std::optional<Answer> answer = head->parsed.refusal;
-    if (const auto& req = head->parsed.request) {
+    if (auto& req = head->parsed.request) {
+      req->peer = conn.peer();
       const std::size_t head_bytes = bytes_of(*req) + head->leftover.size();
       if (!reader.hold(head_bytes)) return;
       answer = dispatch(ctx, *req, head->parsed.content_length, reader_over(reader, head->leftover, head_bytes));

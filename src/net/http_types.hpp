@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ struct Request {
   std::string method;
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
+  std::uint32_t peer = 0;  // the sender's IPv4 address in host byte order (0 when not known)
+
+  // Whether it came over the loopback interface (127.0.0.0/8), that is, from this computer.
+  bool from_loopback() const { return (peer >> 24) == 127; }
 
   // The first header of that name, matched without regard to case; empty text when absent.
   std::string header(std::string_view name) const;

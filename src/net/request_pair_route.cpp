@@ -9,11 +9,13 @@ bool RequestPairGate::let_through(double now) {
   return true;
 }
 
-// The body was read within its limits and is not looked at; no signature is asked for.
-std::optional<Answer> request_pair_route(const ServerContext& ctx) {
+// The body was read within its limits and is not looked at; no signature is asked for. A request
+// over loopback is a second start of the program on this computer, that is, the user.
+std::optional<Answer> request_pair_route(const ServerContext& ctx, const Request& req) {
   if (ctx.request_pair_gate.let_through(static_cast<double>(ctx.now_ms()) / 1000.0)) {
+    const PairWindowOrigin origin = req.from_loopback() ? PairWindowOrigin::user : PairWindowOrigin::phone;
     try {
-      ctx.pair_window.open_pair_window("code");
+      ctx.pair_window.open_pair_window("code", origin);
     } catch (...) {
       // The phone gets the same answer whether or not a window could be shown.
     }

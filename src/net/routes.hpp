@@ -36,7 +36,7 @@ class RequestPairGate {
 };
 
 // POST /request-pair: may open the pairing window; always 200 {"status": "ok"}.
-std::optional<Answer> request_pair_route(const ServerContext& ctx);
+std::optional<Answer> request_pair_route(const ServerContext& ctx, const Request& req);
 
 // A clear JSON answer (send_plain).
 Answer plain_answer(int status, const base::Json& body);

@@ -19,6 +19,10 @@ namespace quenderlin::net {
 
 class RequestPairGate;
 
+// Who asked for the pairing window: the user at this computer (a tray row, a second start of
+// the program) or a phone on the network.
+enum class PairWindowOrigin { user, phone };
+
 // What the routes need of the desktop: showing the pairing window.
 class PairWindowOpener {
  public:
@@ -26,7 +30,7 @@ class PairWindowOpener {
 
   // Shows the pairing window on "code" or "info" (anything else counts as "code"). Returns at
   // once; may be called from any thread; does nothing while a window is open.
-  virtual void open_pair_window(const std::string& start_tab) = 0;
+  virtual void open_pair_window(const std::string& start_tab, PairWindowOrigin origin) = 0;
 };
 
 // Everything a connection handler needs, fixed before the first connection and shared by all.

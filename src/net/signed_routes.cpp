@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "input/injector.hpp"
 #include "net/command_body.hpp"
 #include "net/routes.hpp"
@@ -17,16 +15,6 @@ std::optional<std::string> open_body(const ServerContext& ctx, const std::string
   } catch (const security::BadEnvelopeError&) {
     return std::nullopt;
   }
-}
-
-bool press_key(input::Injector& injector, const std::string& key) {
-  std::lock_guard guard(injector.type_lock);
-  return injector.send_key(key);
-}
-
-void type_phrase(input::Injector& injector, const std::string& text) {
-  std::lock_guard guard(injector.type_lock);
-  injector.type_text(text);
 }
 
 }  // namespace
@@ -53,12 +41,12 @@ std::optional<Answer> command_route(const ServerContext& ctx, const Request& req
     case Command::Kind::nothing:
       return signed_answer(ctx, 400, base::Json{{"error", "no text or key"}}, *verified);
     case Command::Kind::key: {
-      const bool pressed = press_key(ctx.injector, command.value);
+      const bool pressed = ctx.injector.send_key(command.value);
       const base::Json answer{{"status", pressed ? "ok" : "error"}, {"key", command.value}};
       return signed_answer(ctx, pressed ? 200 : 400, answer, *verified);
     }
     case Command::Kind::text:
-      type_phrase(ctx.injector, command.value);
+      ctx.injector.type_text(command.value);
       return signed_answer(ctx, 200, base::Json{{"status", "ok"}}, *verified);
   }
   return std::nullopt;

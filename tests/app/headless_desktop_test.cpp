@@ -82,13 +82,13 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
       },
       [](const std::string&) {});
 
-  desktop.open_pair_window("code");
+  desktop.open_pair_window("code", net::PairWindowOrigin::phone);
   const std::string shown = first_shown.get_future().get();
   const auto snap = pairing.snapshot();
   ASSERT_TRUE(snap.code);
   EXPECT_NE(shown.find("Pairing code: " + *snap.code), std::string::npos);
   EXPECT_TRUE(desktop.pair_window_open());
-  desktop.open_pair_window("info");  // while the first is under way: nothing happens
+  desktop.open_pair_window("info", net::PairWindowOrigin::phone);  // while the first is under way: nothing happens
   EXPECT_EQ(pairing.snapshot().code, snap.code);
 
   release.set_value();
@@ -96,7 +96,7 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(pairing.try_code(console_code), security::CodeResult::wrong);  // the console code was replaced
 
-  desktop.open_pair_window("code");  // the flag is clear again: a new code, a new file
+  desktop.open_pair_window("code", net::PairWindowOrigin::phone);  // the flag is clear again: a new code, a new file
   while (desktop.pair_window_open()) std::this_thread::yield();
   EXPECT_EQ(opens, 2);
 }
@@ -113,7 +113,7 @@ TEST(HeadlessDesktop, AStoppedPairingShowsTheNoteAndOpensNoCode) {
   HeadlessDesktop desktop(
       pairing, dir.path, [&](const std::filesystem::path& p) { return shown = read_file(p), true; },
       [](const std::string&) {});
-  desktop.open_pair_window("code");
+  desktop.open_pair_window("code", net::PairWindowOrigin::phone);
   while (desktop.pair_window_open()) std::this_thread::yield();  // set before the thread starts
   EXPECT_EQ(shown, pair_stopped_message(base::line_ending()));
   EXPECT_EQ(pair_stopped_message("\n"),

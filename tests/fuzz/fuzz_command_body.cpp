@@ -22,7 +22,7 @@ struct NullInjector : input::Injector {
   std::string active_window_title() override { return {}; }
 };
 struct NullDesktop : net::PairWindowOpener {
-  void open_pair_window(const std::string&) override {}
+  void open_pair_window(const std::string&, net::PairWindowOrigin) override {}
 };
 
 const std::string SECRET = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";

@@ -101,12 +101,28 @@ TEST(PairRoute, BadBodies) {
 
 TEST(RequestPairRoute, RateLimitedButAlwaysOk) {
   Fixture f;
+  const Request req{"POST", "/request-pair", {}, 0xC0A80107};  // 192.168.1.7
   for (int i = 0; i < 3; ++i) {
-    const auto a = request_pair_route(f.ctx);
+    const auto a = request_pair_route(f.ctx, req);
     EXPECT_EQ(a->status, 200);
     EXPECT_EQ(a->body, "{\"status\": \"ok\"}");
   }
   EXPECT_EQ(f.desktop.opened, std::vector<std::string>{"code"});
+}
+
+TEST(RequestPairRoute, LoopbackIsTheUserAndAnyOtherAddressAPhone) {
+  const std::pair<std::uint32_t, PairWindowOrigin> cases[] = {
+      {0x7F000001, PairWindowOrigin::user},   // 127.0.0.1: a second start of the program
+      {0x7F0000FE, PairWindowOrigin::user},   // anywhere in 127/8
+      {0xC0A80107, PairWindowOrigin::phone},  // 192.168.1.7
+      {0x0A7F0001, PairWindowOrigin::phone},  // 10.127.0.1
+      {0, PairWindowOrigin::phone},           // not known
+  };
+  for (const auto& [peer, origin] : cases) {
+    Fixture f;
+    EXPECT_EQ(request_pair_route(f.ctx, Request{"POST", "/request-pair", {}, peer})->status, 200);
+    EXPECT_EQ(f.desktop.origins, std::vector<PairWindowOrigin>{origin}) << std::hex << peer;
+  }
 }
 
 }  // namespace

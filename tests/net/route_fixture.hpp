@@ -21,16 +21,11 @@ class RecordingInjector : public input::Injector {
  public:
   std::vector<std::string> typed, keys;
   bool throw_on_type = false;
-  bool lock_was_held = false;
   void type_text(const std::string& text) override {
-    lock_was_held = !type_lock.try_lock();
-    if (!lock_was_held) type_lock.unlock();
     if (throw_on_type) throw std::runtime_error("typing failed");
     typed.push_back(text);
   }
   bool send_key(const std::string& name) override {
-    lock_was_held = !type_lock.try_lock();
-    if (!lock_was_held) type_lock.unlock();
     keys.push_back(name);
     return name == "enter" || name == "Enter" || name == "TAB";
   }
@@ -40,7 +35,11 @@ class RecordingInjector : public input::Injector {
 class RecordingDesktop : public PairWindowOpener {
  public:
   std::vector<std::string> opened;
-  void open_pair_window(const std::string& tab) override { opened.push_back(tab); }
+  std::vector<PairWindowOrigin> origins;
+  void open_pair_window(const std::string& tab, PairWindowOrigin origin) override {
+    opened.push_back(tab);
+    origins.push_back(origin);
+  }
 };
 
 struct Fixture {

@@ -164,17 +164,14 @@ TEST(CommandRoute, UnansweredShapesTypeNothingButBurnTheNonce) {
   }
 }
 
-TEST(CommandRoute, TypingHoldsTypeLockAndAFailureReleasesIt) {
+TEST(CommandRoute, AFailedPhraseEscapesAndTheNextCommandIsServed) {
   Fixture f;
   const std::string body = f.envelope("{\"text\": \"x\"}");
   f.injector.throw_on_type = true;
   EXPECT_THROW(command_route(f.ctx, f.signed_request("POST", "/", body, "a"), body), std::runtime_error);
-  EXPECT_TRUE(f.injector.lock_was_held);
-  ASSERT_TRUE(f.injector.type_lock.try_lock());
-  f.injector.type_lock.unlock();
   const std::string key = f.envelope("{\"key\": \"TAB\"}");
   EXPECT_EQ(command_route(f.ctx, f.signed_request("POST", "/", key, "b"), key)->status, 200);
-  EXPECT_TRUE(f.injector.lock_was_held);
+  EXPECT_EQ(f.injector.keys, std::vector<std::string>{"TAB"});
 }
 
 TEST(CommandRoute, UnsignedIsRefusedBeforeTheBodyIsOpened) {

@@ -17,7 +17,7 @@
 #include "input/char_typing.hpp"
 #include "base/paths.hpp"
 #include "input/text_injector.hpp"
-#include "ui/qt_desktop_impl.hpp"
+#include "ui/desktop/qt_desktop_impl.hpp"
 
 namespace {
 
@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
   std::thread worker([&] {
     const auto start = std::chrono::steady_clock::now();
     try {
-      std::lock_guard lock(injector->type_lock);
       if (mode == "text") {
         injector->type_text(arg);
       } else if (!injector->send_key(arg)) {

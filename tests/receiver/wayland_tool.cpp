@@ -138,7 +138,6 @@ int main(int argc, char** argv) {
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    std::lock_guard lock(injector.type_lock);
     if (mode == "text") {
       injector.type_text(arg);
     } else if (mode == "chars") {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "ui/brand_tokens.hpp"
-#include "ui/rounding.hpp"
+#include "ui/drawing/brand_tokens.hpp"
+#include "ui/drawing/rounding.hpp"
 
 namespace quenderlin::ui {
 namespace {

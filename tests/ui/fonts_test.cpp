@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "ui/fonts.hpp"
+#include "ui/drawing/fonts.hpp"
 
 namespace quenderlin::ui {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/brand_tokens.hpp"
-#include "ui/glyph.hpp"
+#include "ui/drawing/brand_tokens.hpp"
+#include "ui/drawing/glyph.hpp"
 
 namespace quenderlin::ui {
 namespace {

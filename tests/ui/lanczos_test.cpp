@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "ui/lanczos.hpp"
+#include "ui/drawing/lanczos.hpp"
 
 namespace quenderlin::ui {
 namespace {

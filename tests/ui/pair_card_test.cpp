@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/brand_tokens.hpp"
-#include "ui/pair_card.hpp"
+#include "ui/drawing/brand_tokens.hpp"
+#include "ui/drawing/pair_card.hpp"
 
 namespace quenderlin::ui {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "net/discovery.hpp"
 #include "security/pairing.hpp"
-#include "ui/info_page.hpp"
-#include "ui/pair_window.hpp"
-#include "ui/style.hpp"
+#include "ui/widgets/info_page.hpp"
+#include "ui/widgets/pair_window.hpp"
+#include "ui/widgets/style.hpp"
 
 namespace quenderlin::ui {
 namespace {

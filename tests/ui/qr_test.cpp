@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ui/qr.hpp"
+#include "ui/drawing/qr.hpp"
 #include "base/product.hpp"
 
 namespace quenderlin::ui {

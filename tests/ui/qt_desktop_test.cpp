@@ -5,8 +5,8 @@
 
 #include "security/pairing.hpp"
 #include "system/updater.hpp"
-#include "ui/pair_window.hpp"
-#include "ui/qt_desktop_impl.hpp"
+#include "ui/widgets/pair_window.hpp"
+#include "ui/desktop/qt_desktop_impl.hpp"
 
 namespace quenderlin::ui {
 namespace {
@@ -30,17 +30,17 @@ TEST(QtDesktop, OneWindowAtATimeFromAnyThread) {
   auto desktop = make_qt_desktop(info, pairing, updates);
 
   std::thread other([&] {
-    for (int i = 0; i < 3; ++i) desktop->open_pair_window("info");
+    for (int i = 0; i < 3; ++i) desktop->open_pair_window("info", net::PairWindowOrigin::phone);
   });
   other.join();
-  desktop->open_pair_window("code");
+  desktop->open_pair_window("code", net::PairWindowOrigin::phone);
   settle();
   ASSERT_EQ(open_windows().size(), 1u);
 
   open_windows()[0]->close();  // the close button
   settle();
   EXPECT_TRUE(open_windows().empty());
-  desktop->open_pair_window("nonsense");  // counts as "code"
+  desktop->open_pair_window("nonsense", net::PairWindowOrigin::phone);  // counts as "code"
   settle();
   ASSERT_EQ(open_windows().size(), 1u);
   EXPECT_NE(pairing.snapshot().expiry, 0.0);

@@ -1,5 +1,5 @@
 // Qt's diagnostics through our handler, in a child process (a fatal message ends it).
-#include "ui/qt_messages.hpp"
+#include "ui/desktop/qt_messages.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/tray.hpp"
+#include "ui/widgets/tray.hpp"
 
 namespace quenderlin::ui {
 namespace {

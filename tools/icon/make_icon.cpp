@@ -5,7 +5,7 @@
 #include <QFile>
 #include <cstdio>
 
-#include "ui/icon_file.hpp"
+#include "ui/drawing/icon_file.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

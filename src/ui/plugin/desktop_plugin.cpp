@@ -1,7 +1,7 @@
 // The desktop plugin's one exported symbol: the executable loads this module only when a display
 // can be opened, so that a session without one never maps the GUI toolkit.
 #include "app/desktop_session.hpp"
-#include "ui/qt_desktop.hpp"
+#include "ui/desktop/qt_desktop.hpp"
 
 extern "C" __attribute__((visibility("default"))) quenderlin::app::DesktopSession* quenderlin_start_desktop(
     int* argc, char** argv, const quenderlin::app::ProcessInfo* info, quenderlin::security::Pairing* pairing,

@@ -1,0 +1,79 @@
+#include <mutex>
+
+#include "security/pairing.hpp"
+#include "ui/desktop/gui_thread.hpp"
+#include "ui/widgets/pair_window.hpp"
+#include "ui/desktop/qt_desktop_impl.hpp"
+#include "ui/widgets/tray.hpp"
+
+namespace quenderlin::ui {
+namespace {
+
+// The tray and the pairing window. The window lives on the GUI thread next to the tray; callers
+// on other threads only post the request there.
+class QtDesktop : public app::Desktop {
+ public:
+  QtDesktop(const app::ProcessInfo& info, security::Pairing& pairing, system::UpdateSlot& updates)
+      : info_(info), pairing_(pairing), updates_(updates) {}
+
+  // The routes' way in: a phone, or a second start of the program over loopback. Both are shown
+  // as a phone's request.
+  void open_pair_window(const std::string& start_tab, net::PairWindowOrigin) override {
+    open_window(start_tab, OpenedBy::phone);
+  }
+
+  app::TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override {
+    const TrayDeps deps{updates_, [this](const std::string& tab) { open_window(tab, OpenedBy::desktop); }};
+    return ui::run_tray(deps, server, port);
+  }
+
+ private:
+  void open_window(const std::string& start_tab, OpenedBy opened_by) {
+    bool already_open = false;
+    {
+      std::lock_guard lock(pair_win_lock_);
+      already_open = pair_win_open_;
+      pair_win_open_ = true;
+    }
+    if (!already_open) {
+      post_to_gui_thread([this, start_tab, opened_by] { show_window(start_tab, opened_by); });
+    } else if (opened_by == OpenedBy::desktop && start_tab != "info" && pairing_.snapshot().stopped) {
+      // The open window stays as it is, unless it shows a stopped pairing and the tray's pairing
+      // row asks for a code: the window shows the new one at its next tick.
+      pairing_.open(security::PAIR_TTL_TRAY);
+    }
+  }
+
+  void show_window(const std::string& start_tab, OpenedBy opened_by) {
+    try {
+      auto* window =
+          new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab, opened_by);
+      window->show();
+    } catch (...) {
+      clear_open();  // a window that could not be built must not block the next one
+      throw;
+    }
+  }
+
+  void clear_open() {
+    std::lock_guard lock(pair_win_lock_);
+    pair_win_open_ = false;
+  }
+
+  const app::ProcessInfo& info_;
+  security::Pairing& pairing_;
+  system::UpdateSlot& updates_;
+  FontCache fonts_;  // used on the GUI thread only
+  QrCache qr_;       // used on the GUI thread only
+  std::mutex pair_win_lock_;
+  bool pair_win_open_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<app::Desktop> make_qt_desktop(const app::ProcessInfo& info, security::Pairing& pairing,
+                                              system::UpdateSlot& updates) {
+  return std::make_unique<QtDesktop>(info, pairing, updates);
+}
+
+}  // namespace quenderlin::ui
