@@ -44,7 +44,7 @@ _SET_HOSTNAME = ("import ctypes, os, sys\n"
 class Program:
     """One run of the program with its own HOME (and, given hostname, its own host name)."""
 
-    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None):
+    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None, binary=BIN):
         self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
         self.own_home = home is None
         full_env = dict(os.environ)
@@ -57,7 +57,7 @@ class Program:
                 full_env.pop(name, None)
             else:
                 full_env[name] = value
-        command = [BIN, *args]
+        command = [binary, *args]
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -130,6 +130,19 @@ class Program:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
+def copy_program(directory):
+    """The program and its desktop plugin copied into directory, for a program run as another
+    user: the build directory may lie where only its owner can enter (a clone under a private
+    temporary directory). Returns the copy's path."""
+    os.chmod(directory, 0o755)
+    for name in (os.path.basename(BIN), "quenderlin-desktop.so"):
+        source = os.path.join(os.path.dirname(BIN), name)
+        if os.path.exists(source):
+            shutil.copy(source, os.path.join(directory, name))
+            os.chmod(os.path.join(directory, name), 0o755)
+    return os.path.join(directory, os.path.basename(BIN))
+
+
 def wait_for_port(port, timeout=60.0):
     def listening():
         try:
@@ -140,9 +153,10 @@ def wait_for_port(port, timeout=60.0):
     wait_until(listening, timeout, "a listener on port %d" % port)
 
 
-def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None):
+def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None, binary=BIN):
     """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
-    prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn)
+    prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn,
+                   binary=binary)
     try:
         return prog, read_banner(prog)
     except Exception:

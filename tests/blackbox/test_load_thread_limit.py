@@ -6,7 +6,6 @@ import os
 import resource
 import select
 import shutil
-import socket
 import tempfile
 import time
 import unittest
@@ -49,12 +48,15 @@ class ThreadLimit(ProgramTest):
         self.home = tempfile.mkdtemp(prefix="quenderlin-home-")
         os.chown(self.home, SPARE_UID, SPARE_UID)
         self.addCleanup(shutil.rmtree, self.home, True)
+        programs = tempfile.mkdtemp(prefix="quenderlin-bin-")
+        self.addCleanup(shutil.rmtree, programs, True)
+        self.binary = harness.copy_program(programs)
 
     def start(self, mode):
         if mode == "console":
-            prog, _ = self.console(home=self.home, preexec_fn=as_limited_user)
+            prog, _ = self.console(home=self.home, preexec_fn=as_limited_user, binary=self.binary)
             return prog
-        prog = harness.Program(home=self.home, preexec_fn=as_limited_user)
+        prog = harness.Program(home=self.home, preexec_fn=as_limited_user, binary=self.binary)
         self.programs.append(prog)
         harness.wait_for_port(8765)
         prog.port = 8765
