@@ -44,7 +44,7 @@ _SET_HOSTNAME = ("import ctypes, os, sys\n"
 class Program:
     """One run of the program with its own HOME (and, given hostname, its own host name)."""
 
-    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None, binary=BIN):
+    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None, binary=None):
         self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
         self.own_home = home is None
         full_env = dict(os.environ)
@@ -57,7 +57,7 @@ class Program:
                 full_env.pop(name, None)
             else:
                 full_env[name] = value
-        command = [binary, *args]
+        command = [binary or BIN, *args]
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -153,7 +153,7 @@ def wait_for_port(port, timeout=60.0):
     wait_until(listening, timeout, "a listener on port %d" % port)
 
 
-def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None, binary=BIN):
+def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None, binary=None):
     """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
     prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn,
                    binary=binary)
