@@ -4,7 +4,6 @@ the server goes on (console mode does not end, tray mode's accept loop lives on)
 phone again as soon as the slow connections are gone."""
 import os
 import resource
-import select
 import shutil
 import tempfile
 import time
@@ -86,15 +85,7 @@ class ThreadLimit(ProgramTest):
                 s.setblocking(False)
                 slow.append(s)
             # Every connection beyond the limit is closed at once, without an answer.
-            closed = set()
-
-            def refused():
-                for s in slow:
-                    if s not in closed and select.select([s], [], [], 0)[0] and sh.closed_by_server(s):
-                        closed.add(s)
-                return len(closed) >= SLOW - TASK_LIMIT
-
-            sh.wait_until(refused, 60, "the closing of the connections that got no thread")
+            sh.ServerCloses(slow).wait_for(SLOW - TASK_LIMIT, 60, "the closing of the connections that got no thread")
             self.assertLessEqual(sh.threads(pid), TASK_LIMIT)
             self.assertIsNone(prog.proc.poll(), "the program ended")
         finally:

@@ -206,13 +206,6 @@ class GtkReceiver(TextWindow):
             self.proc.stdout.close()
             raise RuntimeError("the GTK window did not get the focus")
 
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def close(self):
         stop(self.proc)
         self.proc.stdout.close()

@@ -28,12 +28,17 @@ def stop(proc):
 
 
 class TextWindow:
-    """A window under test whose text a test reads back: the subclass says how (text())."""
+    """A window under test that writes its text to the file self.path, which a test reads back."""
 
     TEXT_TIMEOUT = 60.0
 
     def text(self):
-        raise NotImplementedError
+        """What the window holds ("" before it wrote anything)."""
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
 
     def wait_for_text(self, want, timeout=None):
         """The window's text once it equals want, or what it holds when the time is up."""

@@ -102,13 +102,6 @@ class Receiver(TextWindow):
             stop(self.proc)
             raise RuntimeError("the receiver window did not get the focus")
 
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def pastes(self):
         """How many times text arrived through the clipboard."""
         try:
