@@ -12,8 +12,6 @@ import quenderlin_phone as qp
 
 @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
 class SignedTyping(X11TypingTest):
-    private_runtime_dir = True
-
     def setUp(self):
         super().setUp()
         self.window = self.receiver()

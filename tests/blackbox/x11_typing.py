@@ -1,6 +1,6 @@
 """What the tests of typing through the phone into an X11 window share: an X server of their own,
-the program in console mode on it, a paired phone, and receiver windows that close when the test
-ends."""
+the program in console mode on it (with a runtime directory of its own), a paired phone, and
+receiver windows that close when the test ends."""
 import os
 import shutil
 import tempfile
@@ -16,18 +16,13 @@ def missing_tools(*extra):
 
 
 class X11TypingTest(ProgramTest):
-    # With True, the program gets an empty XDG_RUNTIME_DIR of its own instead of the caller's.
-    private_runtime_dir = False
-
     def setUp(self):
         super().setUp()
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.close)
-        env = {"DISPLAY": self.xvfb.display}
-        if self.private_runtime_dir:
-            env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="quenderlin-xdg-")
-            self.addCleanup(shutil.rmtree, env["XDG_RUNTIME_DIR"], ignore_errors=True)
-        self.prog, _ = self.console(env=env)
+        runtime = tempfile.mkdtemp(prefix="quenderlin-xdg-")  # no session bus or portal of the caller's
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        self.prog, _ = self.console(env={"DISPLAY": self.xvfb.display, "XDG_RUNTIME_DIR": runtime})
         self.phone = phone_for(self.prog)
 
     def receiver(self):
