@@ -3,51 +3,22 @@ windows back from the X server, screenshots, and reading the pairing code off th
 import ctypes
 import os
 import subprocess
-import time
 
 import harness
+import xserver
+from waiting import stop
 
 DEJAVU_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 SCREEN_W, SCREEN_H = 1280, 800
 TAB_H = 46
 
 
-class Xvfb:
-    """An Xvfb server on the first free display number from 77; stopped by its pid."""
+class Xvfb(xserver.Xvfb):
+    """The desktop tests' X server, with the helper programs that live as long as it does."""
 
     def __init__(self, width=SCREEN_W, height=SCREEN_H):
+        super().__init__(width, height)
         self.helpers = []
-        number = 77
-        while True:
-            if not os.path.exists("/tmp/.X%d-lock" % number) and self._start(number, width, height):
-                return
-            number += 1
-
-    def _start(self, number, width, height):
-        """True once an Xvfb of ours serves :number; false when another server holds it."""
-        self.display = ":%d" % number
-        self.proc = subprocess.Popen(
-            # -noreset: a server whose last client leaves (xdpyinfo below) resets itself and
-            # refuses the clients that connect meanwhile (the tray host, the program).
-            ["Xvfb", self.display, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def settled():
-            if self.proc.poll() is not None:
-                return "taken"
-            return "ours" if self._lock_pid(number) == self.proc.pid and self.run("xdpyinfo").returncode == 0 else None
-        if harness.wait_until(settled, what="Xvfb start") == "ours":
-            return True
-        self.proc.wait()
-        return False
-
-    @staticmethod
-    def _lock_pid(number):
-        try:
-            with open("/tmp/.X%d-lock" % number) as f:
-                return int(f.read().strip())
-        except (OSError, ValueError):
-            return None
 
     @property
     def env(self):
@@ -66,14 +37,9 @@ class Xvfb:
         return proc
 
     def stop(self):
-        for proc in self.helpers + [self.proc]:
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(timeout=10)
+        for proc in self.helpers:
+            stop(proc)
+        self.close()
 
     # -- windows
 
@@ -127,7 +93,8 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display, window):
+def _xlib():
+    """libX11 with the signatures of the calls made here."""
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -135,8 +102,15 @@ def send_delete_window(display, window):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_XEvent)]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def send_delete_window(display, window):
+    x11 = _xlib()
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         raise AssertionError("cannot open display %s" % display)
@@ -245,14 +219,7 @@ def read_code(xvfb, window):
 
 def selection_owner(display, selection):
     """The window that owns an X selection (0 when none does)."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XGetSelectionOwner.restype = ctypes.c_ulong
-    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11 = _xlib()
     dpy = x11.XOpenDisplay(display.encode())
     if not dpy:
         return 0

@@ -17,8 +17,13 @@ BIN = os.environ.get("QUENDERLIN_BIN", os.path.join(os.path.dirname(__file__), "
 SOURCE = os.environ.get("QUENDERLIN_SOURCE", os.path.join(os.path.dirname(__file__), "../.."))
 HOST = "127.0.0.1"
 PHONE_DIR = os.path.join(SOURCE, "tools", "phone")
-if PHONE_DIR not in sys.path:
-    sys.path.insert(0, PHONE_DIR)
+# The X11 and Wayland sessions, the receiver windows and the waiting helpers they share.
+RECEIVER_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "receiver")
+for _helpers in (PHONE_DIR, RECEIVER_DIR):
+    if _helpers not in sys.path:
+        sys.path.insert(0, _helpers)
+
+from waiting import wait_until  # noqa: E402
 # Tray mode must never reach the real web site.
 UPDATE_URL = "http://127.0.0.1:9/latest.json"
 
@@ -39,7 +44,7 @@ _SET_HOSTNAME = ("import ctypes, os, sys\n"
 class Program:
     """One run of the program with its own HOME (and, given hostname, its own host name)."""
 
-    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None):
+    def __init__(self, *args, home=None, env=None, hostname=None, preexec_fn=None, binary=None):
         self.home = home or tempfile.mkdtemp(prefix="quenderlin-home-")
         self.own_home = home is None
         full_env = dict(os.environ)
@@ -52,7 +57,7 @@ class Program:
                 full_env.pop(name, None)
             else:
                 full_env[name] = value
-        command = [BIN, *args]
+        command = [binary or BIN, *args]
         if hostname is not None:
             command = ["unshare", "--uts", sys.executable, "-c", _SET_HOSTNAME, hostname] + command
         self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -125,36 +130,55 @@ class Program:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
+def copy_program(directory):
+    """The program and its desktop plugin copied into directory, for a program run as another
+    user: the build directory may lie where only its owner can enter (a clone under a private
+    temporary directory). Returns the copy's path."""
+    os.chmod(directory, 0o755)
+    for name in (os.path.basename(BIN), "quenderlin-desktop.so"):
+        source = os.path.join(os.path.dirname(BIN), name)
+        if os.path.exists(source):
+            shutil.copy(source, os.path.join(directory, name))
+            os.chmod(os.path.join(directory, name), 0o755)
+    return os.path.join(directory, os.path.basename(BIN))
+
+
 def wait_for_port(port, timeout=60.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    def listening():
         try:
             with socket.create_connection((HOST, port), timeout=1):
-                return
+                return True
         except OSError:
-            time.sleep(0.02)
-    raise AssertionError("nothing listens on port %d" % port)
+            return False
+    wait_until(listening, timeout, "a listener on port %d" % port)
 
 
-def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None):
+def start_console(*extra, home=None, env=None, port=8765, hostname=None, preexec_fn=None, binary=None):
     """Console mode, its banner read off, ready for requests. Returns (program, banner lines)."""
-    prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn)
+    prog = Program("--console", *extra, home=home, env=env, hostname=hostname, preexec_fn=preexec_fn,
+                   binary=binary)
     try:
-        lines = []
-        rules = 0
-        while rules < 2:
-            line = prog.read_line()
-            lines.append(line)
-            rules += line.startswith("==")
-        lines.append(prog.read_line())  # the empty line after the banner
-        # A port still in TIME_WAIT from an earlier test makes the program fall back to a free
-        # port (it binds without address reuse), so take the port that the banner names.
-        url = next(line for line in lines if line.startswith("  http://"))
-        prog.port = int(url.rsplit(":", 1)[1])
-        return prog, lines
+        return prog, read_banner(prog)
     except Exception:
         prog.stop()
         raise
+
+
+def read_banner(prog):
+    """Reads console mode's banner (through the empty line after its closing rule) off prog, and
+    sets prog.port to the port that it names. Returns the banner's lines."""
+    lines = []
+    rules = 0
+    while rules < 2:
+        line = prog.read_line()
+        lines.append(line)
+        rules += line.startswith("==")
+    lines.append(prog.read_line())  # the empty line after the banner
+    # A port still in TIME_WAIT from an earlier test makes the program fall back to a free
+    # port (it binds without address reuse), so take the port that the banner names.
+    url = next(line for line in lines if line.startswith("  http://"))
+    prog.port = int(url.rsplit(":", 1)[1])
+    return lines
 
 
 def raw_exchange(data, port=8765, timeout=20.0, shut_write=False):
@@ -251,16 +275,28 @@ def faketime_works():
     return _faketime_works
 
 
-def wait_until(predicate, timeout=60.0, what="the condition"):
-    """Polls until predicate() gives a true value and returns it; fails after a generous limit."""
-    deadline = time.time() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.time() > deadline:
-            raise AssertionError("%s did not happen within %.0f s" % (what, timeout))
-        time.sleep(0.05)
+class FakeClockTest(ProgramTest):
+    """Console mode under libfaketime, whose offset from the true time the test sets with jump()
+    (read again at every clock call; the monotonic clock stays true), and a paired phone whose
+    clock stays the true one."""
+
+    def setUp(self):
+        super().setUp()
+        if not faketime_works():
+            self.skipTest("libfaketime is not installed, or this build does not start under it")
+        fd, self.offset_file = tempfile.mkstemp(prefix="quenderlin-clock-")
+        os.close(fd)
+        self.addCleanup(os.unlink, self.offset_file)
+        self.jump(0)
+        env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.offset_file,
+               "FAKETIME_NO_CACHE": "1", "DONT_FAKE_MONOTONIC": "1"}
+        self.prog, _ = self.console(env=env)
+        self.phone = phone_for(self.prog)
+
+    def jump(self, seconds):
+        """Moves the server's clock by `seconds` from the true time."""
+        with open(self.offset_file, "w") as f:
+            f.write("%+d\n" % seconds)
 
 
 def fake_opener(directory, name="xdg-open"):

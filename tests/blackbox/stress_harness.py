@@ -2,6 +2,7 @@
 resident memory in /proc, and the traffic of a soak (tools/soak/run uses the same code)."""
 import os
 import random
+import select
 import socket
 import threading
 import time
@@ -56,6 +57,24 @@ def closed_by_server(s):
         return False
     assert data == b"", "an answer where none was due: %r" % data[:60]
     return True
+
+
+class ServerCloses:
+    """Which of a list of non-blocking connections the server has closed without an answer."""
+
+    def __init__(self, sockets):
+        self.sockets = sockets
+        self.closed = set()
+
+    def poll(self):
+        """Looks at the connections not seen closed yet; gives how many are closed now."""
+        for s in self.sockets:
+            if s not in self.closed and select.select([s], [], [], 0)[0] and closed_by_server(s):
+                self.closed.add(s)
+        return len(self.closed)
+
+    def wait_for(self, count, timeout, what):
+        wait_until(lambda: self.poll() >= count, timeout, what)
 
 
 def raise_descriptor_limit(needed):

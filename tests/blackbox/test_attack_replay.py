@@ -9,7 +9,7 @@ import sys
 import tempfile
 import unittest
 
-from harness import LIBFAKETIME, ProgramTest, faketime_works, phone_for
+from harness import FakeClockTest, ProgramTest, phone_for
 
 import quenderlin_phone as qp
 
@@ -48,24 +48,7 @@ class ReplayAfterRestart(ProgramTest):
         self.assertEqual(len(text.splitlines()), 3)
 
 
-@unittest.skipUnless(faketime_works(), "libfaketime is not installed, or this build does not start under it")
-class ReplayOfAFutureStamp(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        fd, self.offset_file = tempfile.mkstemp(prefix="quenderlin-clock-")
-        os.close(fd)
-        self.addCleanup(os.unlink, self.offset_file)
-        self.jump(0)
-        env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.offset_file,
-               "FAKETIME_NO_CACHE": "1", "DONT_FAKE_MONOTONIC": "1"}
-        self.prog, _ = self.console(env=env)
-        self.phone = phone_for(self.prog)
-
-    def jump(self, seconds):
-        """Moves the server's clock by `seconds` from the true time."""
-        with open(self.offset_file, "w") as f:
-            f.write("%+d\n" % seconds)
-
+class ReplayOfAFutureStamp(FakeClockTest):
     def test_refused_while_its_stamp_can_pass(self):
         ahead = str(qp.now_ms() + 110000)  # a phone clock 110 s fast, within the window
         nonce = qp.new_nonce()

@@ -2,16 +2,11 @@
 and every phrase it puts there carries the "x-kde-passwordManagerHint" target with "secret",
 which managers that keep a history honour. Console mode under Xvfb, a signed text command, the
 receiver window focused."""
-import os
-import shutil
-import sys
 import threading
 import unittest
 
-from harness import ProgramTest, phone_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import RECEIVER, Receiver, Xvfb, wait_for  # noqa: E402
+from harness import wait_until
+from x11_typing import X11TypingTest, missing_tools
 
 try:
     from Xlib import X, display as xdisplay
@@ -23,10 +18,8 @@ HINT = "x-kde-passwordManagerHint"
 PHRASE = "geheim: Spaß 漢字 😀"
 
 
-def missing_tools():
-    needed = [t for t in ("Xvfb", "xclip") if shutil.which(t) is None]
-    needed += [] if os.path.exists(RECEIVER) else ["receiver"]
-    return needed + ([] if xdisplay else ["python3-xlib"])
+def missing():
+    return missing_tools() + ([] if xdisplay else ["python3-xlib"])
 
 
 class ClipboardWatcher:
@@ -85,20 +78,8 @@ class ClipboardWatcher:
             return list(self.seen)
 
 
-@unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
-class ClipboardHistory(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.close)
-        self.prog, _ = self.console(env={"DISPLAY": self.xvfb.display})
-        self.phone = phone_for(self.prog)
-
-    def receiver(self):
-        receiver = Receiver(self.xvfb)
-        self.addCleanup(receiver.close)
-        return receiver
-
+@unittest.skipIf(missing(), "needs %s" % ", ".join(missing()))
+class ClipboardHistory(X11TypingTest):
     def test_a_manager_sees_the_phrase_marked_secret(self):
         receiver = self.receiver()
         self.xvfb.own_clipboard("what the user copied".encode())
@@ -106,8 +87,8 @@ class ClipboardHistory(ProgramTest):
         self.assertEqual(self.phone.type_text(PHRASE).status, 200)
         self.assertEqual(receiver.wait_for_text(PHRASE), PHRASE)
         # The user's text comes back; the phrase was there in between, marked.
-        wait_for(lambda: self.xvfb.clipboard() == "what the user copied".encode(), "the earlier text to be back")
-        wait_for(lambda: any(text == PHRASE for _, _, text in watcher.changes()), "the watcher to see the phrase")
+        wait_until(lambda: self.xvfb.clipboard() == "what the user copied".encode(), what="the earlier text to be back")
+        wait_until(lambda: any(text == PHRASE for _, _, text in watcher.changes()), what="the watcher to see the phrase")
         for targets, hint, text in watcher.changes():
             if text == PHRASE:
                 self.assertIn(HINT, targets)

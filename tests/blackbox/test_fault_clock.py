@@ -1,35 +1,16 @@
 """Clock jumps: the server's wall clock is moved under a running server (libfaketime around the
 program, reading its offset from a file at every call; the shipped program has no hook for this).
 A phone whose clock is then 119 s ahead or behind is still served, 121 s is refused."""
-import os
-import tempfile
 import unittest
 
-from harness import LIBFAKETIME, ProgramTest, faketime_works, phone_for
+from harness import FakeClockTest
 
 import quenderlin_phone as qp
 
 UNAUTHORIZED = '{"error": "unauthorized"}'
 
 
-@unittest.skipUnless(faketime_works(), "libfaketime is not installed, or this build does not start under it")
-class ClockJumps(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        fd, self.offset_file = tempfile.mkstemp(prefix="quenderlin-clock-")
-        os.close(fd)
-        self.addCleanup(os.unlink, self.offset_file)
-        self.jump(0)
-        env = {"LD_PRELOAD": LIBFAKETIME, "FAKETIME_TIMESTAMP_FILE": self.offset_file,
-               "FAKETIME_NO_CACHE": "1", "DONT_FAKE_MONOTONIC": "1"}
-        self.prog, _ = self.console(env=env)
-        self.phone = phone_for(self.prog)  # its clock stays the true one
-
-    def jump(self, seconds):
-        """Moves the server's clock by `seconds` from the true time."""
-        with open(self.offset_file, "w") as f:
-            f.write("%+d\n" % seconds)
-
+class ClockJumps(FakeClockTest):
     def test_skew_window_after_jumps(self):
         cases = [  # (server clock minus true time in s, the phone is served)
             (0, True), (-119, True), (-121, False), (119, True), (121, False), (-3600, False), (0, True),

@@ -93,18 +93,10 @@ class Dripping(ProgramTest):
                 s.setblocking(False)
                 opened.append(s)
             # The ones beyond the share are closed at once, unanswered; the share stays open.
-            closed = set()
-
-            def refused():
-                for s in opened:
-                    if s not in closed and select.select([s], [], [], 0)[0] and sh.closed_by_server(s):
-                        closed.add(s)
-                return len(closed) >= 2 * PER_PEER
-
-            sh.wait_until(refused, 30, "the refusal of the connections beyond the share")
+            closes = sh.ServerCloses(opened)
+            closes.wait_for(2 * PER_PEER, 30, "the refusal of the connections beyond the share")
             time.sleep(0.5)
-            refused()
-            self.assertEqual(len(opened) - len(closed), PER_PEER)
+            self.assertEqual(len(opened) - closes.poll(), PER_PEER)
             # The phone, on its own address, is served meanwhile.
             self.assertEqual(phone.status().status, 200)
         finally:

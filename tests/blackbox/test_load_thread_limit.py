@@ -4,9 +4,7 @@ the server goes on (console mode does not end, tray mode's accept loop lives on)
 phone again as soon as the slow connections are gone."""
 import os
 import resource
-import select
 import shutil
-import socket
 import tempfile
 import time
 import unittest
@@ -49,12 +47,15 @@ class ThreadLimit(ProgramTest):
         self.home = tempfile.mkdtemp(prefix="quenderlin-home-")
         os.chown(self.home, SPARE_UID, SPARE_UID)
         self.addCleanup(shutil.rmtree, self.home, True)
+        programs = tempfile.mkdtemp(prefix="quenderlin-bin-")
+        self.addCleanup(shutil.rmtree, programs, True)
+        self.binary = harness.copy_program(programs)
 
     def start(self, mode):
         if mode == "console":
-            prog, _ = self.console(home=self.home, preexec_fn=as_limited_user)
+            prog, _ = self.console(home=self.home, preexec_fn=as_limited_user, binary=self.binary)
             return prog
-        prog = harness.Program(home=self.home, preexec_fn=as_limited_user)
+        prog = harness.Program(home=self.home, preexec_fn=as_limited_user, binary=self.binary)
         self.programs.append(prog)
         harness.wait_for_port(8765)
         prog.port = 8765
@@ -84,15 +85,7 @@ class ThreadLimit(ProgramTest):
                 s.setblocking(False)
                 slow.append(s)
             # Every connection beyond the limit is closed at once, without an answer.
-            closed = set()
-
-            def refused():
-                for s in slow:
-                    if s not in closed and select.select([s], [], [], 0)[0] and sh.closed_by_server(s):
-                        closed.add(s)
-                return len(closed) >= SLOW - TASK_LIMIT
-
-            sh.wait_until(refused, 60, "the closing of the connections that got no thread")
+            sh.ServerCloses(slow).wait_for(SLOW - TASK_LIMIT, 60, "the closing of the connections that got no thread")
             self.assertLessEqual(sh.threads(pid), TASK_LIMIT)
             self.assertIsNone(prog.proc.poll(), "the program ended")
         finally:

@@ -4,33 +4,19 @@ German layout, presses named keys, puts the user's clipboard back and never mixe
 A terminal emulator (xterm running cat) gets the phrase key by key instead of a paste."""
 import os
 import shutil
-import sys
 import threading
 import unittest
 
-from harness import ProgramTest, phone_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import Receiver, Terminal, Xvfb, wait_for  # noqa: E402
-from test_typing_x11 import LAYOUTS, PHRASE, missing_tools  # noqa: E402
+from harness import phone_for, wait_until
+from test_typing_x11 import LAYOUTS, PHRASE, missing_tools
+from x11_session import Terminal
+from x11_typing import X11TypingTest
 
 OK = {"status": "ok"}
 
 
 @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
-class TypingThroughThePhone(ProgramTest):
-    def setUp(self):
-        super().setUp()
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.close)
-        self.prog, _ = self.console(env={"DISPLAY": self.xvfb.display})
-        self.phone = phone_for(self.prog)
-
-    def receiver(self):
-        receiver = Receiver(self.xvfb)
-        self.addCleanup(receiver.close)
-        return receiver
-
+class TypingThroughThePhone(X11TypingTest):
     def say(self, text, phone=None):
         answer = (phone or self.phone).type_text(text)
         self.assertEqual((answer.status, answer.obj), (200, OK))
@@ -72,7 +58,7 @@ class TypingThroughThePhone(ProgramTest):
         self.xvfb.own_clipboard(png, target="image/png")
         self.say("zwei")
         self.assertEqual(receiver.wait_for_text("eins zwei"), "eins zwei")
-        wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
+        wait_until(lambda: "image/png" in self.xvfb.clipboard_targets(), what="the image to be back on the clipboard")
         self.assertEqual(self.xvfb.clipboard("image/png"), png)
 
     @unittest.skipIf(not (shutil.which("xterm") and shutil.which("xdotool")), "needs xterm and xdotool")
@@ -110,7 +96,7 @@ class TypingThroughThePhone(ProgramTest):
         for t in threads:
             t.join(timeout=60)
         self.assertEqual([(a.status, a.obj) for a in answers], [(200, OK), (200, OK)])
-        wait_for(lambda: len(receiver.text()) >= len(first + second), "both phrases to arrive")
+        wait_until(lambda: len(receiver.text()) >= len(first + second), what="both phrases to arrive")
         self.assertIn(receiver.wait_for_text(receiver.text()), [first + second, second + first])
 
     def test_control_characters_and_long_text_do_no_harm(self):
@@ -120,7 +106,7 @@ class TypingThroughThePhone(ProgramTest):
             with self.subTest(text=text[:10]):
                 self.say(text)
         self.assertEqual(self.phone.status().status, 200)
-        wait_for(lambda: receiver.text().endswith(long_text), "the long text to arrive")
+        wait_until(lambda: receiver.text().endswith(long_text), what="the long text to arrive")
 
 
 if __name__ == "__main__":

@@ -7,16 +7,13 @@ import json
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from harness import ProgramTest, phone_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from sway_session import Sway, wayland_tool  # noqa: E402
-from sway_session import missing_tools as sway_missing  # noqa: E402
-from x11_session import stop, wait_for  # noqa: E402
+from harness import ProgramTest, phone_for, wait_until
+from sway_session import Sway, wayland_tool
+from sway_session import missing_tools as sway_missing
+from waiting import stop
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 FAKE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/fake_remote_desktop.py")
@@ -58,11 +55,11 @@ class TypingThroughThePortal(ProgramTest):
         env.pop("WAYLAND_DISPLAY", None)
         self.env = env
         self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus])
-        wait_for(lambda: os.path.exists(bus), "the private bus")
+        wait_until(lambda: os.path.exists(bus), what="the private bus")
         self.start(["/usr/bin/python3", FAKE, self.calls_file, answer])
-        wait_for(lambda: self.calls() == [{"method": "ready"}], "the fake desktop")
+        wait_until(lambda: self.calls() == [{"method": "ready"}], what="the fake desktop")
         self.start([PORTAL, "-r"])
-        wait_for(self.portal_answers, "the portal")
+        wait_until(self.portal_answers, what="the portal")
         if not with_program:
             return
         self.runtime = os.path.join(self.dir, "runtime")

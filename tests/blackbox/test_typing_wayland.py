@@ -5,15 +5,12 @@ driven directly through tests/receiver/wayland_tool; test_typing_wayland_phone.p
 the program and the phone."""
 import os
 import subprocess
-import sys
 import time
 import unittest
 
-from harness import require_netns
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from sway_session import FootReceiver, GtkReceiver, Sway, missing_tools, wayland_tool  # noqa: E402
-from x11_session import stop, wait_for  # noqa: E402
+from harness import require_netns, wait_until
+from sway_session import FootReceiver, GtkReceiver, Sway, missing_tools, wayland_tool
+from waiting import stop
 
 PHRASE = "Grüße 漢字 😀 é\nSpaß øæ€ @{[]}\\|~^`´ äöü ÄÖÜ\tend"
 LAYOUTS = ("us", "de")
@@ -91,7 +88,7 @@ class TypingWayland(unittest.TestCase):
                     owner = self.sway.own_clipboard(data, mime)
                     self.paste(PHRASE)
                     self.assertEqual(gtk.wait_for_text(PHRASE), PHRASE)
-                    wait_for(lambda: self.sway.clipboard(mime) == data, "the earlier clipboard to come back")
+                    wait_until(lambda: self.sway.clipboard(mime) == data, what="the earlier clipboard to come back")
                     stop(owner)
                     gtk.close()
 
@@ -105,17 +102,17 @@ class TypingWayland(unittest.TestCase):
                                      'wl-paste --list-types | tr "\\n" " " >> "$0"; echo >> "$0"', seen],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, watcher)
-        wait_for(lambda: os.path.exists(seen), "the watcher to see the user's clipboard")
+        wait_until(lambda: os.path.exists(seen), what="the watcher to see the user's clipboard")
         self.paste("geheim")
-        wait_for(lambda: self.sway.clipboard() == "the user's own".encode(), "the user's clipboard to come back")
+        wait_until(lambda: self.sway.clipboard() == "the user's own".encode(), what="the user's clipboard to come back")
 
         def offers():
             with open(seen) as f:
                 return [line.split() for line in f if line.strip()]
         hint = "x-kde-passwordManagerHint"
         # The phrase was offered with the hint; the user's own content, back again, is not marked.
-        wait_for(lambda: any(hint in o and "UTF8_STRING" in o for o in offers()) and hint not in offers()[-1],
-                 "the watcher to see the marked phrase and the user's content after it")
+        wait_until(lambda: any(hint in o and "UTF8_STRING" in o for o in offers()) and hint not in offers()[-1],
+                   what="the watcher to see the marked phrase and the user's content after it")
 
     def test_clipboard_path_into_foot(self):
         foot = self.foot()

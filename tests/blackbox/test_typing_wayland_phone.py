@@ -4,15 +4,12 @@ its own virtual keyboard and data-control clipboard into GTK 3 and foot under a 
 layout, presses named keys, puts the user's clipboard back byte for byte, and after the
 compositor went away fails the phrase cleanly and types the next one once it is back."""
 import os
-import sys
 import unittest
 
-from harness import ProgramTest, phone_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from sway_session import FootReceiver, GtkReceiver, Sway, missing_tools  # noqa: E402
-from test_typing_wayland import LAYOUTS, PHRASE  # noqa: E402
-from x11_session import stop, wait_for  # noqa: E402
+from harness import ProgramTest, phone_for, wait_until
+from sway_session import FootReceiver, GtkReceiver, Sway, missing_tools
+from test_typing_wayland import LAYOUTS, PHRASE
+from waiting import stop
 
 OK = {"status": "ok"}
 RED_PNG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/red.png")
@@ -93,7 +90,7 @@ class TypingWaylandThroughThePhone(ProgramTest):
                 self.say("mit Bild " + mime)
                 typed += "mit Bild " + mime
                 self.assertEqual(gtk.wait_for_text(typed), typed)
-                wait_for(lambda: self.sway.clipboard(mime) == data, "the earlier clipboard to come back")
+                wait_until(lambda: self.sway.clipboard(mime) == data, what="the earlier clipboard to come back")
                 stop(owner)
 
     def test_ten_thousand_characters(self):

@@ -3,14 +3,12 @@ clipboard path with the user's earlier clipboard content put back, under a US an
 layout. The input layer is driven directly through tests/receiver/inject_tool."""
 import os
 import shutil
-import sys
 import tempfile
 import unittest
 
-from harness import ProgramTest, phone_for, require_netns
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import INJECT_TOOL, Receiver, RefusingDisplay, Xvfb, inject, stop, wait_for  # noqa: E402
+from harness import ProgramTest, phone_for, require_netns, wait_until
+from waiting import stop
+from x11_session import INJECT_TOOL, Receiver, RefusingDisplay, Xvfb, inject
 
 PHRASE = "Spaß øæ€ é 漢字 😀\nzweite Zeile: @{[]}\\|~^`´ äöü ÄÖÜ\tend"
 LAYOUTS = ("us", "de")
@@ -101,7 +99,7 @@ class TypingX11(unittest.TestCase):
         self.xvfb.own_clipboard(png, target="image/png")
         self.paste("mit Bild")
         self.assertEqual(receiver.wait_for_text("mit Bild"), "mit Bild")
-        wait_for(lambda: "image/png" in self.xvfb.clipboard_targets(), "the image to be back on the clipboard")
+        wait_until(lambda: "image/png" in self.xvfb.clipboard_targets(), what="the image to be back on the clipboard")
         self.assertEqual(self.xvfb.clipboard("image/png"), png)
 
 

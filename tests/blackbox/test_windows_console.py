@@ -4,7 +4,6 @@ and Ctrl+C."""
 import json
 import os
 import socket
-import time
 
 import wine_harness
 from harness import pairing_code, stored_secret
@@ -65,15 +64,17 @@ class Console(WineTest):
         self.assertEqual(phone.type_text(phrase).obj, {"status": "ok"})
         # A line break arrives as the Enter key, which the multi-line control stores as CR LF.
         typed = phrase.replace("\n", "\r\n")
-        receiver.wait_for(typed)
+        self.assertEqual(receiver.wait_for_text(typed), typed)
 
         self.assertEqual(phone.key("BACKSPACE").obj, {"status": "ok", "key": "BACKSPACE"})
-        receiver.wait_for(typed[:-1])
+        self.assertEqual(receiver.wait_for_text(typed[:-1]), typed[:-1])
         self.assertEqual(phone.key("ENTER").obj, {"status": "ok", "key": "ENTER"})
-        receiver.wait_for(typed[:-1] + "\r\n")
+        want = typed[:-1] + "\r\n"
+        self.assertEqual(receiver.wait_for_text(want), want)
         # CR LF and a lone CR from the phone are one Enter each.
         self.assertEqual(phone.type_text("a\r\nb\rc").obj, {"status": "ok"})
-        receiver.wait_for(typed[:-1] + "\r\na\r\nb\r\nc")
+        want += "a\r\nb\r\nc"
+        self.assertEqual(receiver.wait_for_text(want), want)
 
     def test_a_second_instance_falls_back_to_a_free_port(self):
         first, _ = self.console()

@@ -100,7 +100,7 @@ class DesktopTest(WineTest):
 
     def setUp(self):
         super().setUp()
-        self.screen = WineScreen(self.wine.display.name)
+        self.screen = WineScreen(self.wine.xvfb.display)
 
     def wait_for_icon(self, prog):
         centre = harness.wait_until(self.screen.tray_icon_centre, 60, "the tray icon")

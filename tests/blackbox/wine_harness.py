@@ -16,6 +16,8 @@ import time
 import unittest
 
 import harness
+from waiting import TextWindow
+from xserver import Xvfb
 
 SKIP_STATUS = 77
 WIN_BUILD = os.environ.get("QUENDERLIN_WIN_BUILD", os.path.join(harness.SOURCE, "build-windows"))
@@ -94,29 +96,6 @@ def _copy_prefix(target):
             os.replace(path + ".new", path)
 
 
-class Display:
-    """A private Xvfb server."""
-
-    def __init__(self):
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_fd, 16)
-            if not chunk:
-                raise AssertionError("Xvfb did not start")
-            number += chunk
-        os.close(read_fd)
-        self.name = ":" + number.decode().strip()
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
-
-
 class WinePrefix:
     """A Wine prefix and display for one test file. Wine names its user, and with it the profile
     directory C:\\users\\{user}, after USER: with `user` given, the programs run as that user."""
@@ -126,8 +105,8 @@ class WinePrefix:
         self.dir = tempfile.mkdtemp(prefix="quenderlin-wine-")
         self.prefix = os.path.join(self.dir, "prefix")
         _copy_prefix(self.prefix)
-        self.display = Display()
-        self.env = _wine_env(self.prefix, self.display.name)
+        self.xvfb = Xvfb()
+        self.env = _wine_env(self.prefix, self.xvfb.display)
         if user is not None:
             self.env["USER"] = self.env["LOGNAME"] = user
         self.user = self.env.get("USER", "root")
@@ -171,7 +150,7 @@ class WinePrefix:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
-        self.display.stop()
+        self.xvfb.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -229,8 +208,10 @@ class WineProgram(harness.Program):
         return status, out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
 
 
-class Receiver:
+class Receiver(TextWindow):
     """receiver.exe: a focused EDIT control whose text the test reads from a file."""
+
+    TEXT_TIMEOUT = 30.0
 
     def __init__(self, wine, title):
         self.wine = wine
@@ -243,13 +224,6 @@ class Receiver:
     def text(self):
         with open(self.out, encoding="utf-8", newline="") as f:
             return f.read()
-
-    def wait_for(self, want, timeout=30.0):
-        """Waits until the control holds exactly `want`; fails showing what it holds."""
-        try:
-            harness.wait_until(lambda: self.text() == want, timeout, "the text %r" % want)
-        except AssertionError:
-            raise AssertionError("the receiver holds %r, not %r" % (self.text(), want))
 
     def stop(self):
         if self.proc.poll() is None:
@@ -288,16 +262,7 @@ class WineTest(harness.ProgramTest):
 
     def console(self, *extra, **kw):
         prog = self.program("--console", *extra)
-        lines = []
-        rules = 0
-        while rules < 2:
-            line = prog.read_line()
-            lines.append(line)
-            rules += line.startswith("==")
-        lines.append(prog.read_line())
-        url = next(line for line in lines if line.startswith("  http://"))
-        prog.port = int(url.rsplit(":", 1)[1])
-        return prog, lines
+        return prog, harness.read_banner(prog)
 
     def receiver(self, title):
         receiver = Receiver(self.wine, title)

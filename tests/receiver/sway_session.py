@@ -12,7 +12,8 @@ import subprocess
 import tempfile
 import time
 
-from x11_session import BUILD, stop, wait_for
+from waiting import TextWindow, stop, wait_until
+from x11_session import BUILD
 
 WAYLAND_TOOL = os.path.join(BUILD, "tests/receiver/wayland_tool")
 GTK_RECEIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_receiver.py")
@@ -90,7 +91,7 @@ class Sway:
                                  env={"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
                                       "WLR_RENDERER": "pixman"},
                                  stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: self.socket() is not None and self.ipc() is not None, "sway to start", timeout=30)
+        wait_until(lambda: self.socket() is not None and self.ipc() is not None, 30, "sway to start")
         self.display = os.path.basename(self.socket())
         self.user_env["WAYLAND_DISPLAY"] = self.display
         self.user_env["SWAYSOCK"] = self.ipc()
@@ -179,7 +180,7 @@ class Sway:
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         copy.stdin.write(data)
         copy.stdin.close()
-        wait_for(lambda: self.clipboard(mime) == data, "the clipboard to hold what wl-copy was given")
+        wait_until(lambda: self.clipboard(mime) == data, what="the clipboard to hold what wl-copy was given")
         return copy
 
     def close(self):
@@ -190,8 +191,10 @@ class Sway:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class GtkReceiver:
+class GtkReceiver(TextWindow):
     """The native GTK 3 window, focused and empty."""
+
+    TEXT_TIMEOUT = 15.0
 
     def __init__(self, sway):
         self.dir = sway.own_dir("gtk-%d" % time.monotonic_ns(), 0o755)
@@ -202,20 +205,6 @@ class GtkReceiver:
             stop(self.proc)
             self.proc.stdout.close()
             raise RuntimeError("the GTK window did not get the focus")
-
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def wait_for_text(self, want, timeout=15.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline and self.text() != want:
-            time.sleep(0.05)
-        time.sleep(0.2)  # give a wrong extra character a moment to show up too
-        return self.text()
 
     def close(self):
         stop(self.proc)
@@ -230,8 +219,8 @@ class FootReceiver(GtkReceiver):
         self.path = os.path.join(self.dir, "text")
         self.proc = sway.as_user(["foot", "--config=" + os.path.join(sway.home, "foot.ini"), "--app-id=receiver-foot", "sh", "-c", 'exec cat > "$0"', self.path],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        wait_for(lambda: os.path.exists(self.path) and sway.focused_app() == "receiver-foot",
-                 "foot to start with the focus", timeout=20)
+        wait_until(lambda: os.path.exists(self.path) and sway.focused_app() == "receiver-foot", 20,
+                   "foot to start with the focus")
 
 
 def wayland_tool(sway, mode, arg, hold=False, env=None, wait=True):

@@ -1,5 +1,5 @@
-"""An X server of our own for the typing tests and the benchmark: Xvfb on a display number that
-it picks itself, the receiver window (a Qt text field that writes its text to a file), and the
+"""An X server of our own for the typing tests and the benchmark: Xvfb (xserver.py) with its
+keyboard layouts, the receiver window (a Qt text field that writes its text to a file), and the
 clipboard read back through xclip. Everything started here is stopped by its pid."""
 import os
 import shutil
@@ -7,59 +7,23 @@ import socket
 import subprocess
 import tempfile
 import threading
-import time
+
+import xserver
+from waiting import TextWindow, stop, wait_until
 
 BUILD = os.environ.get("QUENDERLIN_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 RECEIVER = os.path.join(BUILD, "tests/receiver/receiver")
 INJECT_TOOL = os.path.join(BUILD, "tests/receiver/inject_tool")
 
 
-def stop(proc):
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout=5)
-
-
-class Xvfb:
-    FIRST_DISPLAY = 57
+class Xvfb(xserver.Xvfb):
+    """The typing tests' X server: layouts, the keyboard's state and the clipboard."""
 
     def __init__(self):
-        # Xvfb's lock file in /tmp keeps two servers (in any network namespace) off one number.
-        for number in range(self.FIRST_DISPLAY, self.FIRST_DISPLAY + 200):
-            if os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            if self._start(number):
-                break
-        else:
-            raise RuntimeError("no free X display number")
-        self.display = ":%d" % number
+        super().__init__()
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.pop("QT_QPA_PLATFORM", None)
-
-    def _start(self, number):
-        """Starts Xvfb on :number; false when another server holds that number."""
-        # -noreset: an X server whose last client leaves resets itself (a layout set with
-        # setxkbmap is lost then, and a client connecting meanwhile is refused).
-        self.proc = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            if self.proc.poll() is not None:
-                return False  # the display's lock is taken
-            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
-                try:
-                    s.connect("\0/tmp/.X11-unix/X%d" % number)
-                    return True
-                except OSError:
-                    time.sleep(0.02)
-        stop(self.proc)
-        return False
 
     def run(self, *args, **kw):
         return subprocess.run(list(args), env=self.env, check=True, **kw)
@@ -122,22 +86,10 @@ class Xvfb:
         """Puts data on the clipboard through xclip, which serves it until another owner comes."""
         subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-i"], input=data, env=self.env,
                        check=True, timeout=10)
-        wait_for(lambda: self.clipboard(target) == data, "the clipboard to hold what xclip was given")
-
-    def close(self):
-        stop(self.proc)
+        wait_until(lambda: self.clipboard(target) == data, what="the clipboard to hold what xclip was given")
 
 
-def wait_for(condition, what, timeout=60.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return
-        time.sleep(0.05)
-    raise AssertionError("gave up waiting for " + what)
-
-
-class Receiver:
+class Receiver(TextWindow):
     """The receiver window, focused and empty."""
 
     def __init__(self, xvfb):
@@ -149,22 +101,6 @@ class Receiver:
         if self.proc.stdout.readline().strip() != "ready":
             stop(self.proc)
             raise RuntimeError("the receiver window did not get the focus")
-
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def wait_for_text(self, want, timeout=60.0):
-        """The window's text once it equals want, or what it holds when the time is up."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and self.text() != want:
-            time.sleep(0.05)
-        # Give a wrong extra character a moment to show up too.
-        time.sleep(0.2)
-        return self.text()
 
     def pastes(self):
         """How many times text arrived through the clipboard."""
@@ -180,7 +116,7 @@ class Receiver:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class Terminal:
+class Terminal(TextWindow):
     """xterm running `cat > file`, focused: what the terminal gets as keys ends up in the file,
     a line at a time (the terminal's line discipline hands cat each completed line)."""
 
@@ -191,7 +127,7 @@ class Terminal:
         self.proc = subprocess.Popen(
             ["xterm", "-u8", "-title", "terminal", "-e", "sh", "-c", 'exec cat > "$0"', self.path],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(self.path), "the terminal to start cat")
+        wait_until(lambda: os.path.exists(self.path), what="the terminal to start cat")
         window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.proc.pid)], env=env,
                                 capture_output=True, text=True, check=True, timeout=60).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True, timeout=60)
@@ -200,14 +136,6 @@ class Terminal:
     def text(self):
         with open(self.path, encoding="utf-8", errors="replace") as f:
             return f.read()
-
-    def wait_for_text(self, want, timeout=60.0):
-        """The file's text once it equals want, or what it holds when the time is up."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and self.text() != want:
-            time.sleep(0.05)
-        time.sleep(0.2)
-        return self.text()
 
     def close(self):
         stop(self.proc)
@@ -243,33 +171,32 @@ def inject(xvfb, mode, arg, hold=False):
     return line, None
 
 
+# Where RefusingDisplay looks for a free display number of its own, well above those that
+# Xvfb -displayfd takes.
+FIRST_OWN_DISPLAY = 257
+
+
 class RefusingDisplay:
     """A display of its own in front of an Xvfb that refuses the `refuse`-th connection made to
     it (counted from 1) and passes every other one through: for a program that must go on
-    whichever of its connections to the display fails."""
+    whichever of its connections to the display fails. It listens on the abstract socket only,
+    which belongs to the test's network namespace."""
 
     def __init__(self, xvfb, refuse):
         self.refuse = refuse
-        self.upstream = "\0/tmp/.X11-unix/X" + xvfb.display.lstrip(":")
+        self.upstream = xvfb.socket_name
         self.sockets = []
-        for number in range(Xvfb.FIRST_DISPLAY + 200, Xvfb.FIRST_DISPLAY + 400):
-            try:  # the lock file keeps every Xvfb (ours and others') off this number
-                fd = os.open("/tmp/.X%d-lock" % number, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
-            except FileExistsError:
-                continue
-            os.write(fd, b"%10d\n" % os.getpid())
-            os.close(fd)
-            self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for number in range(FIRST_OWN_DISPLAY, FIRST_OWN_DISPLAY + 200):
             try:
                 self.listener.bind("\0/tmp/.X11-unix/X%d" % number)
-            except OSError:  # an earlier one of ours lets go of that name only a little later
-                self.listener.close()
-                os.remove("/tmp/.X%d-lock" % number)
+                break
+            except OSError:  # another server of this namespace has that number
                 continue
-            self.lock = "/tmp/.X%d-lock" % number
-            break
         else:
+            self.listener.close()
             raise RuntimeError("no free X display number")
+        self.open = True
         self.display = ":%d" % number
         self.listener.listen(16)
         self.connections = 0
@@ -307,8 +234,9 @@ class RefusingDisplay:
             pass
 
     def close(self):
-        if self.lock is None:
+        if not self.open:
             return
+        self.open = False
         try:
             self.listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
         except OSError:
@@ -316,5 +244,3 @@ class RefusingDisplay:
         self.listener.close()
         for s in self.sockets:
             s.close()
-        os.remove(self.lock)
-        self.lock = None
