@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -107,6 +109,42 @@ void write_crash_record(std::string_view kind, std::string_view text) noexcept {
     if (record.back() != '\n') record += '\n';
     std::fputs(record.c_str(), file);
     std::fflush(file);
+  } catch (...) {
+  }
+}
+
+namespace {
+
+// What tells records apart for write_crash_record_once: the kind, and the text with every "0x"
+// number as "0x#".
+std::string crash_record_key(std::string_view kind, std::string_view text) {
+  std::string key(kind);
+  key += '\n';
+  const auto is_hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool number = text[i] == '0' && i + 2 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+                        is_hex(text[i + 2]) && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])));
+    if (!number) {
+      key += text[i];
+      continue;
+    }
+    key += "0x#";
+    for (i += 2; i + 1 < text.size() && is_hex(text[i + 1]);) ++i;
+  }
+  return key;
+}
+
+}  // namespace
+
+void write_crash_record_once(std::string_view kind, std::string_view text) noexcept {
+  crash::Slot& slot = crash::slot();
+  if (slot.file == nullptr) return;
+  try {
+    {
+      std::lock_guard guard(slot.once_lock);
+      if (!slot.written_once.insert(crash_record_key(kind, text)).second) return;
+    }
+    write_crash_record(kind, text);
   } catch (...) {
   }
 }

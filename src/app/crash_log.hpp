@@ -19,4 +19,10 @@ void write_unhandled(std::exception_ptr error) noexcept;
 // log, if there is one: the GUI toolkit's own reports of critical and fatal failures.
 void write_crash_record(std::string_view kind, std::string_view text) noexcept;
 
+// The same, but only the first time in this run that the kind and text come, where the text's
+// hexadecimal numbers ("0x" and digits: window handles, addresses) do not count. The GUI toolkit
+// repeats some of its complaints for every window it opens; a log of crashes should not grow
+// with normal use.
+void write_crash_record_once(std::string_view kind, std::string_view text) noexcept;
+
 }  // namespace quenderlin::app

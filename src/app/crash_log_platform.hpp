@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace quenderlin::app::crash {
@@ -17,6 +19,8 @@ struct Slot {
   std::FILE* file = nullptr;
   int fd = -1;
   std::atomic<bool> fault_reported{false};
+  std::mutex once_lock;                // guards written_once
+  std::set<std::string> written_once;  // the records that write_crash_record_once has written
 };
 Slot& slot() noexcept;
 

@@ -123,6 +123,34 @@ TEST_F(CrashLogTest, ARaisedSignalIsReportedWithoutAnAddress) {
   EXPECT_NE(log_text().find("--- fatal fault: SIGFPE (arithmetic fault) ---\n"), std::string::npos) << log_text();
 }
 
+TEST_F(CrashLogTest, ARepeatedToolkitComplaintIsWrittenOncePerRun) {
+  // Qt names each window by its handle; the same complaint about another window is no news.
+  const char* first_window = "EnableNonClientDpiScaling() failed for HWND 0x10062 (120) (Call not implemented.)";
+  const char* second_window = "EnableNonClientDpiScaling() failed for HWND 0x2008a (120) (Call not implemented.)";
+  const auto one_run = [&] {
+    enable_crash_log(config_);
+    write_crash_record_once("qt critical", first_window);
+    write_crash_record_once("qt critical", second_window);
+    write_crash_record_once("qt critical", first_window);
+    write_crash_record_once("qt critical", "QWindowsWindow: another complaint");
+    write_crash_record_once("qt fatal", first_window);
+    std::_Exit(0);
+  };
+  for (int run = 0; run < 2; ++run) EXPECT_EXIT(one_run(), ::testing::ExitedWithCode(0), "");
+
+  const std::string text = log_text();
+  const auto count = [&text](const std::string& pattern) {
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(text.begin(), text.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count("--- qt critical \\d\\d:\\d\\d:\\d\\d ---\nEnableNonClientDpiScaling\\(\\) failed for HWND 0x10062 "),
+            2)
+      << text;
+  EXPECT_EQ(count("0x2008a"), 0) << text;
+  EXPECT_EQ(count("--- qt critical [^\n]*\nQWindowsWindow: another complaint\n"), 2) << text;
+  EXPECT_EQ(count("--- qt fatal "), 2) << text;
+}
+
 TEST_F(CrashLogTest, ALogThatCannotBeOpenedGivesNothingAndWritesNothing) {
   fs::create_directories(config_ / "crash.log");  // no file can be opened under this name
   EXPECT_EQ(enable_crash_log(config_), nullptr);

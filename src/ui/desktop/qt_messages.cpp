@@ -39,7 +39,7 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
     case QtWarningMsg:
       return;
     case QtCriticalMsg:
-      app::write_crash_record("qt critical", describe(context, message));
+      app::write_crash_record_once("qt critical", describe(context, message));
       return;
     case QtFatalMsg: {
       const std::string text = describe(context, message);
