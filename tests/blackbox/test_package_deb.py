@@ -1,12 +1,15 @@
 """The Debian package (scripts/package-deb.sh): clean under lintian, desktop-file-validate and
 appstreamcli; installed with dpkg, the program starts from /usr/bin in tray mode under a real tray
-host and shows its icon; purged again, nothing of it is left.
+host and shows its icon; removed (not purged), the autostart entry that stays behind as a conffile
+starts nothing and reports no error at the next log-in; purged, nothing of it is left.
 
 Exits 77 (skipped) without the package in dist/, when not root, or when a quenderlin package is
 already installed (the test leaves a machine's own install alone)."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -86,6 +89,10 @@ class DebianPackage(ProgramTest):
             self.assertGreater(xvfb.geometry(window)[2], 0)
             self.assertIsNone(prog.proc.poll())
             prog.stop()
+
+            removed = dpkg("--remove", PACKAGE)
+            self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
+            self.assert_log_in_starts_nothing()
         finally:
             purged = dpkg("--purge", PACKAGE)
         self.assertEqual(purged.returncode, 0, purged.stdout + purged.stderr)
@@ -93,6 +100,22 @@ class DebianPackage(ProgramTest):
         left = [path for path in INSTALLED_FILES + ["/usr/bin/quenderlin", "/usr/libexec/quenderlin"]
                 if os.path.lexists(path)]
         self.assertEqual(left, [])
+
+    def assert_log_in_starts_nothing(self):
+        """The autostart entry is a conffile, so a remove leaves it; its TryExec names a program
+        that is gone, so a desktop's autostart runner skips it without an error."""
+        entry = "/etc/xdg/autostart/com.quenderlin.server.desktop"
+        self.assertTrue(os.path.isfile(entry), "the conffile stays until a purge")
+        if shutil.which("dex") is None:
+            self.skipTest("no dex (scripts/install-deps.sh installs it)")
+        search = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, search, True)
+        os.symlink(entry, os.path.join(search, os.path.basename(entry)))  # this entry alone
+        done = subprocess.run(["dex", "--autostart", "--verbose", "--search-paths", search], capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertNotIn("Executing", done.stdout)
+        self.assertEqual(done.stderr, "")
 
 
 if __name__ == "__main__":
