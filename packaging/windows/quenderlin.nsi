@@ -28,6 +28,7 @@ ManifestDPIAware true
 !define RUN_VALUE "Quenderlin"
 !define INSTANCE_MUTEX "Local\Quenderlin"
 !define SETUP_MUTEX "Local\QuenderlinSetup"
+!define UPDATE_DIR_PATTERN "quenderlin-update-*"
 !define NEW "$INSTDIR\.setup-new"
 !define OLD "$INSTDIR\.setup-old"
 
@@ -150,6 +151,17 @@ Var WasRunning  ; 1 when an instance was running before the files were replaced
   !endif
 !macroend
 
+; The folders in which updates were downloaded and started (src/system/download.cpp): the program
+; removes them at its next start, which after an uninstall never comes.
+!macro RemoveUpdateDownloads
+  FindFirst $0 $1 "$TEMP\${UPDATE_DIR_PATTERN}"
+  ${DoWhile} $1 != ""
+    RMDir /r "$TEMP\$1"
+    FindNext $0 $1
+  ${Loop}
+  FindClose $0
+!macroend
+
 Function .onInit
   SetShellVarContext current
   !insertmacro OnlyOneSetup
@@ -223,4 +235,5 @@ Section "Uninstall"
   RMDir /r "${OLD}"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  !insertmacro RemoveUpdateDownloads
 SectionEnd

@@ -13,6 +13,7 @@
 #include "net/discovery.hpp"
 #include "net/http_server.hpp"
 #include "security/transport.hpp"
+#include "system/download.hpp"
 
 namespace quenderlin::app {
 namespace {
@@ -89,6 +90,8 @@ int run_console_mode(ProcessState& rt, const std::string& secret) {
 int run_tray_mode(ProcessState& rt, const std::string& secret, TrayInstance& instance) {
   auto server = bind_control_server(rt, secret);
   instance.record_port(server->port());
+  // The setup that an earlier run downloaded and started: gone once that setup has ended.
+  base::start_detached([] { system::clean_up_earlier_downloads(); });
   start_discovery(rt);
   base::start_detached([server] { server->serve_forever(); });
   if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,9 @@ namespace {
 
 constexpr const char* FALLBACK_INSTALLER_NAME = "Quenderlin-Setup.exe";
 constexpr std::size_t SHOWN_DIGITS = 12;
+// A setup that the user leaves open on its first page may run for long; after this the sweep
+// goes on without it, and its folder goes at a later start.
+constexpr std::chrono::seconds SETUP_WAIT_LIMIT{300};
 
 std::string to_hex(const unsigned char* bytes, std::size_t count) {
   static constexpr char DIGITS[] = "0123456789abcdef";
@@ -31,6 +35,13 @@ std::string_view utf8_prefix(std::string_view text, std::size_t count) {
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
   }
   return text.substr(0, end);
+}
+
+bool is_download_dir_name(const std::filesystem::path& name) {
+  const std::u8string text = name.u8string();
+  const std::string_view prefix = DOWNLOAD_DIR_PREFIX;
+  return text.size() > prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char8_t b) { return char8_t(a) == b; });
 }
 
 }  // namespace
@@ -59,6 +70,26 @@ std::string sha256_file_hex(const std::filesystem::path& file) {
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) throw std::runtime_error("SHA-256 failed");
   return to_hex(digest.data(), length);
+}
+
+void sweep_download_dirs(const std::filesystem::path& temp) noexcept {
+  try {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::filesystem::path& dir = it->path();
+      if (!is_download_dir_name(dir.filename()) || !is_own_directory(dir)) continue;
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);  // left as it is when it cannot go
+    }
+  } catch (...) {
+  }
+}
+
+void clean_up_earlier_downloads() noexcept {
+  wait_while_a_setup_runs(SETUP_WAIT_LIMIT);
+  std::error_code ec;
+  const auto temp = std::filesystem::temp_directory_path(ec);
+  if (!ec) sweep_download_dirs(temp);
 }
 
 std::string checksum_mismatch_message(std::string_view expected, std::string_view actual) {

@@ -9,6 +9,13 @@
 #include "system/download.hpp"
 
 namespace quenderlin::system {
+namespace {
+
+// Held by the setup program and the uninstaller while they run (packaging/windows/quenderlin.nsi).
+constexpr const wchar_t* SETUP_MUTEX_NAME = L"Local\\QuenderlinSetup";
+constexpr DWORD SETUP_POLL_MS = 500;
+
+}  // namespace
 
 std::filesystem::path make_private_download_dir() {
   std::error_code ec;
@@ -16,11 +23,27 @@ std::filesystem::path make_private_download_dir() {
   if (ec) throw std::runtime_error("no directory for temporary files: " + ec.message());
   // The per-user temporary directory; a fresh name that CreateDirectoryW refuses when it exists.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const auto dir = temp / ("quenderlin-update-" + security::to_hex(security::random_bytes(8)));
+    const auto dir = temp / (DOWNLOAD_DIR_PREFIX + security::to_hex(security::random_bytes(8)));
     if (::CreateDirectoryW(dir.c_str(), nullptr)) return dir;
     if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   throw std::runtime_error("could not create the download directory");
+}
+
+bool is_own_directory(const std::filesystem::path& dir) noexcept {
+  const DWORD attributes = ::GetFileAttributesW(dir.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+void wait_while_a_setup_runs(std::chrono::seconds limit) noexcept {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(limit.count()) * 1000;
+  while (::GetTickCount64() < deadline) {
+    HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, SETUP_MUTEX_NAME);
+    if (mutex == nullptr) return;
+    ::CloseHandle(mutex);
+    ::Sleep(SETUP_POLL_MS);
+  }
 }
 
 void start_installer(const std::filesystem::path& file) {

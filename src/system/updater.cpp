@@ -85,11 +85,20 @@ void update_loop(UpdateSlot& slot) {
 
 std::string download_and_install_update(const UpdateInfo& info) {
   if (info.sha256.empty()) throw std::runtime_error("the update manifest gives no checksum");
-  const std::filesystem::path file = make_private_download_dir() / path_from_utf8(installer_file_name(info.url));
-  download_to(info.url, file);
-  const std::string actual = sha256_file_hex(file);
-  if (actual != info.sha256) throw std::runtime_error(checksum_mismatch_message(info.sha256, actual));
-  start_installer(file);
+  const std::filesystem::path dir = make_private_download_dir();
+  const std::filesystem::path file = dir / path_from_utf8(installer_file_name(info.url));
+  try {
+    download_to(info.url, file);
+    const std::string actual = sha256_file_hex(file);
+    if (actual != info.sha256) throw std::runtime_error(checksum_mismatch_message(info.sha256, actual));
+    start_installer(file);
+  } catch (...) {
+    // A refused or unfinished download is never started: it goes with its directory.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    throw;
+  }
+  // The started installer cannot be removed while it runs; the next start sweeps it away.
   return utf8_from_path(file);
 }
 

@@ -187,7 +187,7 @@ TEST_F(UpdaterTest, AnAddressEndingInSlashSavesTheDefaultName) {
   EXPECT_TRUE(marker_appears());
 }
 
-TEST_F(UpdaterTest, AMismatchNamesTwelveDigitsOfEachAndStartsNothing) {
+TEST_F(UpdaterTest, AMismatchNamesTwelveDigitsOfEachStartsNothingAndRemovesTheDownload) {
   const std::string script = installer_script();
   server_.answer("/dl/setup.sh", CannedAnswer{200, script, "", false});
   const std::string expected = std::string(64, '0');
@@ -198,15 +198,8 @@ TEST_F(UpdaterTest, AMismatchNamesTwelveDigitsOfEachAndStartsNothing) {
     EXPECT_EQ(std::string(e.what()),
               "checksum mismatch (expected 000000000000\u2026, got " + sha256_hex(script).substr(0, 12) + "\u2026)");
   }
-  // The file stays where it is, never made executable.
-  bool found = false;
-  for (const auto& entry : fs::recursive_directory_iterator(temp_)) {
-    if (entry.path().filename() != "setup.sh") continue;
-    found = true;
-    EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::owner_exec, fs::perms::none);
-  }
-  EXPECT_TRUE(found);
-  EXPECT_FALSE(fs::exists(temp_ / "marker"));
+  // The refused file goes with its directory.
+  EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 TEST_F(UpdaterTest, ARecordWithoutChecksumDownloadsNothing) {
@@ -220,14 +213,14 @@ TEST_F(UpdaterTest, ARecordWithoutChecksumDownloadsNothing) {
   EXPECT_TRUE(fs::is_empty(temp_));
 }
 
-TEST_F(UpdaterTest, AFailedDownloadIsReported) {
+TEST_F(UpdaterTest, AFailedDownloadIsReportedAndLeavesNothing) {
   try {
     download_and_install_update(UpdateInfo{"1.4", server_.url("/dl/missing.sh"), std::string(64, 'a'), nullptr});
     FAIL() << "a 404 download was accepted";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "download failed: HTTP status 404");
   }
-  EXPECT_FALSE(fs::exists(temp_ / "marker"));
+  EXPECT_TRUE(fs::is_empty(temp_));
 }
 
 TEST(UpdateLoop, ChecksAtOnceThenPausesADayAfterEachCheck) {
