@@ -6,8 +6,9 @@
 ; Exit status: 0 installed; 1 cancelled by the user; 2 failed (the old version, if any, is left
 ; as it was); 3 another Quenderlin setup program or uninstaller is running.
 ;
-; The running program is ended first: wait while it ends by itself (an instance that started
-; this installer for an update does), then ask it to close, then end it (setup_helper.cpp). The
+; The running program is ended first: ask it to quit and wait while it ends (at most 5 s; an
+; instance that started this installer for an update ends by itself), then ask its windows to
+; close, then end it (setup_helper.cpp). The
 ; new files are written beside the old ones and swapped in afterwards; a failure on the way
 ; puts the old files back.
 
@@ -27,6 +28,7 @@ ManifestDPIAware true
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "Quenderlin"
 !define INSTANCE_MUTEX "Local\Quenderlin"
+!define QUIT_EVENT "Local\QuenderlinQuit"
 !define SETUP_MUTEX "Local\QuenderlinSetup"
 !define UPDATE_DIR_PATTERN "quenderlin-update-*"
 !define NEW "$INSTDIR\.setup-new"
@@ -85,7 +87,7 @@ Var WasRunning  ; 1 when an instance was running before the files were replaced
   InitPluginsDir
   File "/oname=$PLUGINSDIR\setup-helper.exe" "${HELPER}"
   StrCpy $0 ""
-  ExecWait '"$PLUGINSDIR\setup-helper.exe" end "$INSTDIR\${EXE}" "${INSTANCE_MUTEX}"' $0
+  ExecWait '"$PLUGINSDIR\setup-helper.exe" end "$INSTDIR\${EXE}" "${INSTANCE_MUTEX}" "${QUIT_EVENT}"' $0
   ${If} $0 == ""
   ${OrIf} $0 = ${HELPER_STILL_RUNNING}
     !insertmacro Fail "${PRODUCT} is still running and could not be closed. Quit it from its tray icon and try again."

@@ -1,12 +1,13 @@
 // The setup program's helper, run from the installer and the uninstaller before they touch the
 // program's files:
 //
-//   setup-helper.exe end EXE_PATH MUTEX_NAME
+//   setup-helper.exe end EXE_PATH MUTEX_NAME QUIT_EVENT_NAME
 //
-// ends every running instance of the program at EXE_PATH, in three steps: wait for it to go by
-// itself (an instance that is installing an update ends right after it started the installer;
-// the wait lasts while the instance's named mutex exists, or while a process runs from EXE_PATH),
-// then ask each such process to close (WM_CLOSE to its top-level windows), then end it.
+// ends every running instance of the program at EXE_PATH, in three steps: ask it to quit (set
+// the named event that the tray waits on) and wait until it has gone, at most 5 s (the wait lasts
+// while the instance's named mutex exists, or while a process runs from EXE_PATH; an instance
+// that is installing an update ends by itself right after it started the installer), then ask
+// each such process to close (WM_CLOSE to its top-level windows), then end it.
 //
 // Exit status: 0 nothing was running; 3 an instance was running and has ended (the installer
 // then starts the new version); 1 something still runs from EXE_PATH; 2 a usage error.
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr DWORD WAIT_FOR_EXIT_MS = 5000;     // the instance ends by itself
+constexpr DWORD WAIT_FOR_EXIT_MS = 5000;     // the instance quits when asked, or ends by itself
 constexpr DWORD WAIT_AFTER_CLOSE_MS = 3000;  // after WM_CLOSE
 constexpr DWORD WAIT_AFTER_END_MS = 5000;    // after TerminateProcess
 constexpr DWORD POLL_MS = 100;
@@ -132,6 +133,13 @@ bool mutex_exists(const std::wstring& name) {
   return mutex.valid();
 }
 
+// Sets the event that a running tray waits on; an instance without it (none runs, or an older
+// version) is not told.
+void ask_to_quit(const std::wstring& event_name) {
+  Handle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name.c_str()));
+  if (event.valid()) SetEvent(event.get());
+}
+
 bool has_ended(const Instance& instance) { return WaitForSingleObject(instance.process.get(), 0) == WAIT_OBJECT_0; }
 
 bool all_ended(const std::vector<Instance>& instances) {
@@ -164,11 +172,12 @@ constexpr int STILL_RUNNING = 1;
 constexpr int USAGE = 2;
 constexpr int ENDED = 3;
 
-int end_instances(const std::wstring& exe_path, const std::wstring& mutex_name) {
+int end_instances(const std::wstring& exe_path, const std::wstring& mutex_name, const std::wstring& quit_event) {
   const Program exe{canonical(exe_path), file_id(exe_path)};
   const auto nothing_runs = [&] { return !mutex_exists(mutex_name) && instances_of(exe).empty(); };
   if (nothing_runs()) return NONE_RUNS;
-  // An instance that is updating itself lets go of its mutex as it ends.
+  // The tray lets go of its mutex as it ends.
+  ask_to_quit(quit_event);
   wait_until(nothing_runs, WAIT_FOR_EXIT_MS);
 
   std::vector<Instance> running = instances_of(exe);
@@ -186,6 +195,6 @@ int end_instances(const std::wstring& exe_path, const std::wstring& mutex_name) 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4 || std::wstring(argv[1]) != L"end") return USAGE;
-  return end_instances(argv[2], argv[3]);
+  if (argc != 5 || std::wstring(argv[1]) != L"end") return USAGE;
+  return end_instances(argv[2], argv[3], argv[4]);
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/console_text.hpp"
+#include "app/quit_request.hpp"
 #include "base/threads.hpp"
 #include "input/text_injector.hpp"
 #include "net/discovery.hpp"
@@ -93,10 +94,22 @@ int run_tray_mode(ProcessState& rt, const std::string& secret, TrayInstance& ins
   // The setup that an earlier run downloaded and started: gone once that setup has ended.
   base::start_detached([] { system::clean_up_earlier_downloads(); });
   start_discovery(rt);
+  // A setup program's request to quit ends the run as the tray's Quit row does; headless, with no
+  // loop to leave, the process ends at once.
+  if (rt.gui_loop != nullptr) {
+    rt.shutdown.set_action([server, loop = rt.gui_loop] {
+      server->stop();
+      loop->quit();
+    });
+  }
+  on_quit_request([&shutdown = rt.shutdown] { shutdown.trigger(); });
   base::start_detached([server] { server->serve_forever(); });
   if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;
   // No tray: keep serving. With a GUI toolkit its loop keeps the clipboard and window working.
-  if (rt.gui_loop != nullptr) rt.gui_loop->run();
+  if (rt.gui_loop != nullptr) {
+    rt.gui_loop->run();  // until a request to quit
+    return 0;
+  }
   sleep_forever();
 }
 
