@@ -140,4 +140,6 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
   return r;
 }
 
+bool is_tray_mode(const CommandLine& cmd) { return !cmd.version && !cmd.autostart && !cmd.pair && !cmd.console; }
+
 }  // namespace quenderlin::app

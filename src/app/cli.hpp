@@ -32,4 +32,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args);
 
 std::string usage_text();
 
+// No mode option: the default tray mode, which alone runs without a console.
+bool is_tray_mode(const CommandLine& cmd);
+
 }  // namespace quenderlin::app

@@ -71,9 +71,6 @@ int refuse_unusable_secret(const OwnedState& state) {
   return 1;
 }
 
-// No mode option: the default tray mode, which alone runs without a console.
-bool is_tray_mode(const app::CommandLine& cmd) { return !cmd.version && !cmd.autostart && !cmd.pair && !cmd.console; }
-
 // The long-running modes, with the desktop that this build and this session allow.
 int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret,
                      app::TrayInstance* tray_instance, int argc, char** argv) {
@@ -110,7 +107,7 @@ int run(OwnedState& state, int argc, char** argv) {
   app::set_app_user_model_id();
 
   const auto parsed = app::parse_command_line(app::command_line_arguments(argc, argv));
-  if (!parsed.options || !is_tray_mode(*parsed.options))
+  if (!parsed.options || !app::is_tray_mode(*parsed.options))
     app::connect_console(parsed.options && parsed.options->console);
   if (!parsed.options) {
     std::fputs(parsed.out.c_str(), stdout);
@@ -127,7 +124,7 @@ int run(OwnedState& state, int argc, char** argv) {
   // One tray process per user: a second start shows the first one's pairing window and ends, before
   // it could replace the secret that the first one serves with.
   app::TrayInstance* tray_instance = nullptr;
-  if (is_tray_mode(cmd)) {
+  if (app::is_tray_mode(cmd)) {
     tray_instance = app::TrayInstance::claim(state.info.config_dir).release();  // held until the end
     if (tray_instance == nullptr) {
       app::ask_holder_to_show_pair_window(state.info.config_dir);
