@@ -10,15 +10,24 @@ namespace quenderlin::input {
 
 TextInjector::TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard,
                            TypeTextMethod method, Pause pause, base::SecondsClock now, LogLine log,
-                           std::string console_line)
+                           std::string console_line, TargetReader target)
     : keyboard_(std::move(keyboard)),
       clipboard_(std::move(clipboard)),
       method_(std::move(method)),
       tools_{*keyboard_, clipboard_.get(), std::move(pause), std::move(now), std::move(log)},
-      console_line_(std::move(console_line)) {}
+      console_line_(std::move(console_line)),
+      target_(std::move(target)) {}
+
+void TextInjector::require_reachable_target() {
+  if (!target_) return;
+  const TargetVerdict verdict = judge_typing_target(target_());
+  if (!verdict.log.empty()) tools_.log(verdict.log);
+  if (!verdict.type) throw InputError("TypingRefused", verdict.log);
+}
 
 void TextInjector::type_text(const std::string& text) {
   std::lock_guard lock(typing_);
+  require_reachable_target();
   try {
     method_(text, tools_);
   } catch (...) {
@@ -31,6 +40,7 @@ void TextInjector::type_text(const std::string& text) {
 
 bool TextInjector::send_key(const std::string& name) {
   std::lock_guard lock(typing_);
+  if (find_special_key(name)) require_reachable_target();
   return input::send_key(name, *keyboard_);
 }
 
@@ -49,7 +59,8 @@ std::unique_ptr<Injector> make_injector(std::shared_ptr<Clipboard> clipboard, co
   return std::make_unique<TextInjector>(
       std::move(typing.keyboard), std::move(typing.clipboard), platform_type_text(),
       [](milliseconds pause) { std::this_thread::sleep_for(pause); }, base::steady_seconds,
-      [log_file](const std::string& msg) { type_log(log_file, msg); }, std::move(typing.console_line));
+      [log_file](const std::string& msg) { type_log(log_file, msg); }, std::move(typing.console_line),
+      platform_target_reader());
 }
 
 std::string no_display_line() {

@@ -8,6 +8,7 @@
 
 #include "input/injector.hpp"
 #include "input/typing_context.hpp"
+#include "input/typing_target.hpp"
 
 namespace quenderlin::input {
 
@@ -22,11 +23,14 @@ TypeTextMethod platform_type_text();
 std::string active_window_title() noexcept;
 
 // The real injector: owns the process-wide keyboard and the clipboard handle. Phrases and keys
-// go in one at a time, whichever thread asks.
+// go in one at a time, whichever thread asks. With a target reader (Windows), a phrase or key
+// that the system would silently keep from the foreground window is refused before anything is
+// typed: it fails as a failed typing does, with the reason in the typing log.
 class TextInjector : public Injector {
  public:
   TextInjector(std::unique_ptr<Keyboard> keyboard, std::shared_ptr<Clipboard> clipboard, TypeTextMethod method,
-               Pause pause, base::SecondsClock now, LogLine log, std::string console_line = {});
+               Pause pause, base::SecondsClock now, LogLine log, std::string console_line = {},
+               TargetReader target = {});
 
   void type_text(const std::string& text) override;
   bool send_key(const std::string& name) override;
@@ -35,12 +39,15 @@ class TextInjector : public Injector {
   std::string console_line() const override;
 
  private:
+  void require_reachable_target();  // throws InputError "TypingRefused"
+
   std::mutex typing_;  // held around each phrase and key
   std::unique_ptr<Keyboard> keyboard_;
   std::shared_ptr<Clipboard> clipboard_;
   TypeTextMethod method_;
   TypingContext tools_;
   std::string console_line_;
+  TargetReader target_;
 };
 
 // The platform's injector over the process-wide keyboard, logging to "type.log" in
