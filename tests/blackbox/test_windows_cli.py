@@ -1,11 +1,61 @@
 """The one-shot commands of quenderlin.exe under Wine: the version and the logon entry in the
-registry's Run key."""
+registry's Run key; and the same commands typed into an interactive cmd in the install folder,
+where quenderlin.com (the console companion) is what cmd runs."""
 import os
+import subprocess
+import threading
 
+import harness
 import wine_harness
 from wine_harness import WineTest
 
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+INSTALLED = "C:\\Program Files\\Quenderlin"
+
+
+class TypedCmd:
+    """An interactive cmd (no /c: a batch or cmd /c waits for every program, an interactive one
+    does not wait for a GUI program) that is given one line at a time after its prompt."""
+
+    PROMPT = INSTALLED + ">"
+
+    def __init__(self, wine):
+        self.proc = subprocess.Popen(["wine", "cmd"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, env=wine.env)
+        self.out = b""
+        self.err = b""
+        self.lock = threading.Lock()
+        for stream, name in ((self.proc.stdout, "out"), (self.proc.stderr, "err")):
+            threading.Thread(target=self._collect, args=(stream, name), daemon=True).start()
+        self.type('cd /d "%s"' % INSTALLED)
+
+    def _collect(self, stream, name):
+        for chunk in iter(lambda: stream.read1(4096), b""):
+            with self.lock:
+                setattr(self, name, getattr(self, name) + chunk)
+
+    def _text(self):
+        with self.lock:
+            return self.out.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def type(self, line):
+        """Types the line and gives what cmd printed before its next prompt."""
+        before = self._text().count(self.PROMPT)
+        self.proc.stdin.write((line + "\r\n").encode())
+        self.proc.stdin.flush()
+        harness.wait_until(lambda: self._text().count(self.PROMPT) > before, 60, "the prompt after %r" % line)
+        return self._text().split(self.PROMPT)[before].strip("\n")
+
+    def errors(self):
+        with self.lock:
+            return self.err.decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def close(self):
+        self.proc.stdin.write(b"exit\r\n")
+        self.proc.stdin.close()
+        self.proc.wait(timeout=60)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
 
 
 def tearDownModule():
@@ -49,6 +99,47 @@ class OneShot(WineTest):
         # The default port is left out of the command.
         self.assertEqual(command.lower(), '"c:\\program files\\quenderlin\\quenderlin.exe"')
         self.wine.run("C:\\Program Files\\Quenderlin\\quenderlin.exe", "--autostart", "off")
+
+
+class TypedInCmd(WineTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine_harness.install(cls.wine.unix_path(INSTALLED))
+
+    def setUp(self):
+        super().setUp()
+        self.cmd = TypedCmd(self.wine)
+        self.addCleanup(self.cmd.close)
+
+    def test_output_comes_before_the_next_prompt_with_the_status(self):
+        self.assertEqual(self.cmd.type("quenderlin --version"), "1.3.0")
+        self.assertEqual(self.cmd.type("quenderlin --bogus"), "")
+        self.assertEqual(self.cmd.type("echo status %errorlevel%"), "status 2")
+        self.assertIn("unrecognized or ambiguous option: --bogus", self.cmd.errors())
+        self.assertEqual(self.cmd.type("quenderlin --autostart status"), "  autostart: off")
+        self.assertEqual(self.cmd.type("echo status %errorlevel%"), "status 0")
+        # Redirected, as typed.
+        self.assertEqual(self.cmd.type("quenderlin --version > v.txt"), "")
+        self.assertEqual(self.cmd.type("type v.txt"), "1.3.0")
+
+    def test_the_logon_entry_names_the_program_not_the_companion(self):
+        self.assertEqual(self.cmd.type("quenderlin --autostart on"), "  autostart -> on")
+        self.assertEqual(self.wine.reg_query(RUN_KEY, "Quenderlin").lower(),
+                         '"c:\\program files\\quenderlin\\quenderlin.exe"')
+        self.assertEqual(self.cmd.type("quenderlin --autostart off"), "  autostart -> off")
+        self.assertIsNone(self.wine.reg_query(RUN_KEY, "Quenderlin"))
+
+    def test_tray_mode_is_started_and_not_waited_for(self):
+        self.assertEqual(self.cmd.type("quenderlin"), "")  # the prompt is back while the tray runs
+        self.addCleanup(self.wine.run, "taskkill", "/f", "/im", "quenderlin.exe")
+        harness.wait_for_port(8765)
+
+    def test_a_closed_output_ends_as_usual(self):
+        companion = self.wine.unix_path(INSTALLED + "\\quenderlin.com")
+        done = subprocess.run(["sh", "-c", 'wine "$1" --version >&-; echo "status $?"', "sh", companion],
+                              env=self.wine.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(done.stdout, b"status 0\n")
 
 
 if __name__ == "__main__":

@@ -47,12 +47,13 @@ def main():
 
 
 def install(folder):
-    """Copies the program with the Qt files beside it (its DLLs, platforms/, styles/) into folder,
+    """Copies the program and its console companion with the Qt files beside them (the DLLs,
+    platforms/, styles/) into folder,
     laid out as an installer lays them out; gives the copy's path."""
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(WIN_BUILD):
         source = os.path.join(WIN_BUILD, name)
-        if name.endswith(".dll") or name == "quenderlin.exe":
+        if name.endswith(".dll") or name in ("quenderlin.exe", "quenderlin.com"):
             shutil.copyfile(source, os.path.join(folder, name))
         elif name in ("platforms", "styles"):
             shutil.copytree(source, os.path.join(folder, name), dirs_exist_ok=True)
