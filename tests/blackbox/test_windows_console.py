@@ -75,6 +75,11 @@ class Console(WineTest):
         self.assertEqual(phone.type_text("a\r\nb\rc").obj, {"status": "ok"})
         want += "a\r\nb\r\nc"
         self.assertEqual(receiver.wait_for_text(want), want)
+        # The check before typing sees no higher level here (Wine gives every process the same
+        # one) and lets everything through; a level it could not read would only add a note.
+        log = os.path.join(prog.config_dir, "type.log")
+        with open(log, encoding="utf-8") if os.path.exists(log) else open(os.devnull) as f:
+            self.assertNotIn("refused", f.read())
 
     def test_a_second_instance_falls_back_to_a_free_port(self):
         first, _ = self.console()
