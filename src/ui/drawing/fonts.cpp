@@ -30,7 +30,7 @@ FontSources default_font_sources() {
   FontSources sources;
   sources.load_file = [](const QString& path, int pixel_size) {
     if (!std::filesystem::is_regular_file(std::filesystem::path(path.toStdString()))) return QRawFont();
-    return QRawFont(path, pixel_size);
+    return QRawFont(path, pixel_size, font_file_hinting());
   };
   sources.find_system_file = find_system_font_file;
   sources.builtin = [](int pixel_size) {

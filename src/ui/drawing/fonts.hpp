@@ -2,6 +2,7 @@
 
 // Card fonts: TrueType files tried in a fixed order, then the system's font lookup, then the
 // toolkit's default font at the same size. Each (weight, size) is resolved once and kept.
+#include <QFont>
 #include <QRawFont>
 #include <QString>
 #include <functional>
@@ -35,6 +36,9 @@ struct FontSources {
 };
 
 FontSources default_font_sources();
+
+// The hinting that font files are loaded with (font_hinting_<platform>.cpp).
+QFont::HintingPreference font_file_hinting();
 
 // Resolves a bare font file name with fontconfig; nothing without it or when no file matches.
 std::optional<std::string> find_system_font_file(std::string_view file_name);
