@@ -98,6 +98,14 @@ Var WasRunning  ; 1 when an instance was running before the files were replaced
   ${EndIf}
 !macroend
 
+; Starts the installed program in its own folder: a program started from here would otherwise
+; work in this setup's folder, which for an update is the download folder that the program
+; removes at its start (a folder that is some process's working directory cannot be removed).
+!macro StartProgram
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\${EXE}"'
+!macroend
+
 ; Every installed file: the listed ones, the icon and the uninstaller.
 !macro ALL_FILES OP
   !insertmacro QUENDERLIN_FILES ${OP}
@@ -198,7 +206,7 @@ Section "Install"
     RMDir /r "${NEW}"
     RMDir "${OLD}"  ; left in place if something could not be put back
     ${If} $WasRunning = 1
-      Exec '"$INSTDIR\${EXE}"'
+      !insertmacro StartProgram
     ${EndIf}
     !insertmacro Fail "$INSTDIR\$Failed could not be replaced; the installed version is unchanged."
   ${EndIf}
@@ -224,7 +232,7 @@ Section "Install"
   ; An interactive install, or one that ended a running instance, leaves the program running.
   ${IfNot} ${Silent}
   ${OrIf} $WasRunning = 1
-    Exec '"$INSTDIR\${EXE}"'
+    !insertmacro StartProgram
   ${EndIf}
 SectionEnd
 

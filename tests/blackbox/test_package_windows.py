@@ -29,7 +29,7 @@ UPDATE_DRIVER = os.path.join(WIN_BUILD, "update_driver.exe")
 HOLD_FILE = os.path.join(WIN_BUILD, "hold_file.exe")
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quenderlin"
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
-INSTALLED_FILES = ["quenderlin.exe", "quenderlin.ico", "uninstall.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
+INSTALLED_FILES = ["quenderlin.exe", "quenderlin.com", "quenderlin.ico", "uninstall.exe", "Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll",
                    "platforms/qwindows.dll", "styles/qwindowsvistastyle.dll"]
 
 
@@ -192,6 +192,17 @@ class SetupTest(WineTest):
                 pids.append(int(pid))
         return pids
 
+    def temp_dir(self):
+        """The Unix path of the Wine user's %TEMP%, where the updater downloads."""
+        status, out, _ = self.wine.run("cmd", "/c", "echo %TEMP%")
+        self.assertEqual(status, 0)
+        return self.wine.unix_path(out.strip())
+
+    def update_folders(self):
+        temp = self.temp_dir()
+        return sorted(name for name in os.listdir(temp) if name.startswith("quenderlin-update-")) \
+            if os.path.isdir(temp) else []
+
     def uninstall_if_installed(self):
         if self.installed_version() is not None:
             self.uninstall()
@@ -227,7 +238,13 @@ class SetupTest(WineTest):
         self.run_installed("--pair").communicate()
         self.assertTrue(os.path.exists(secret))
 
+        # A download folder that no later start of the program swept away: the uninstaller does.
+        left_behind = os.path.join(self.temp_dir(), "quenderlin-update-0123456789abcdef")
+        os.makedirs(left_behind)
+        with open(os.path.join(left_behind, "Quenderlin-Setup.exe"), "wb") as f:
+            f.write(b"MZ")
         self.uninstall()
+        self.assertEqual(self.update_folders(), [])
         self.assertFalse(os.path.exists(self.shortcut))
         self.assertIsNone(self.wine.reg_query(RUN_KEY, "Quenderlin"))
         self.assertTrue(os.path.exists(secret), "the uninstaller kept the user's data")
@@ -237,14 +254,24 @@ class SetupTest(WineTest):
         old = self.start_installed_tray()
         self.assertEqual(self.serving_version(), VERSION)
 
-        # The next version's setup waits for the running instance, asks it to close and ends it;
+        # The next version's setup asks the running instance to quit and waits until it has gone;
         # a second setup started meanwhile gives up at once.
+        ended = []
+
+        def note_the_end():
+            old.proc.wait()
+            ended.append(time.monotonic())
+        watcher = threading.Thread(target=note_the_end, daemon=True)
+        began = time.monotonic()
         first = self.start_setup(NEXT_SETUP, "/S")
+        watcher.start()
         time.sleep(1.0)
         self.assertEqual(self.setup(SETUP, "/S", timeout=60), ANOTHER_SETUP_RUNS)
         self.assertIsNone(first.poll(), "the first setup ended before the second was refused")
         self.assertEqual(first.wait(timeout=120), 0)
         self.assertIsNotNone(old.proc.poll(), "the old instance still runs")
+        watcher.join(timeout=30)
+        print("install over a running tray: the old tray ended %.2f s after the setup started" % (ended[0] - began))
         self.assertEqual(self.installed_version(), NEXT_VERSION)
         # It was running, so the new version was started.
         harness.wait_until(lambda: self.serving_version() == NEXT_VERSION, 60, "the new version serving")
@@ -292,6 +319,7 @@ class SetupTest(WineTest):
                         "  [update] failed: checksum mismatch (expected %s\u2026, got %s\u2026)\n"
                         % (NEXT_VERSION, good_sha[:12], hashlib.sha256(body).hexdigest()[:12]))
             self.assertEqual(out, expected, name)
+            self.assertEqual(self.update_folders(), [], "a refused download (%s) was left behind" % name)
         time.sleep(6.0)  # a started setup would have ended the instance by now
         self.assertIsNone(old.proc.poll())
         self.assertEqual(self.installed_version(), VERSION)
@@ -311,6 +339,8 @@ class SetupTest(WineTest):
         harness.wait_until(lambda: not self.windows_processes("Quenderlin-Setup.exe"), 60, "the setup ending")
         self.assertEqual(self.installed_version(), NEXT_VERSION)
         self.assertEqual(self.run_installed("--version").communicate(), (0, NEXT_VERSION + "\n", ""))
+        # The new version, started by the setup, removes the downloaded setup once that has ended.
+        harness.wait_until(lambda: not self.update_folders(), 60, "the downloaded setup being removed")
 
     def driver(self, manifest_url):
         """The update driver's status and output (through a file: the setup it starts inherits
