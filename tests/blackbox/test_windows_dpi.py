@@ -40,7 +40,7 @@ class Scales(WineTest):
         prog = self.program()
         harness.wait_for_port(8765, timeout=60)
         self.assertEqual(harness.parse_answer(harness.raw_exchange(REQUEST_PAIR))[0], 200)
-        screen = desktop.WineScreen(self.wine.display.name)
+        screen = desktop.WineScreen(self.wine.xvfb.display)
         window = harness.wait_until(lambda: screen.named("Quenderlin"), 60, "the pairing window")[0]
         scale = dpi / 96.0
 

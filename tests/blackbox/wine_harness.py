@@ -48,8 +48,8 @@ def main():
 
 def install(folder):
     """Copies the program and its console companion with the Qt files beside them (the DLLs,
-    platforms/, styles/) into folder,
-    laid out as an installer lays them out; gives the copy's path."""
+    platforms/, styles/) into folder, laid out as an installer lays them out; gives the copy's
+    path."""
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(WIN_BUILD):
         source = os.path.join(WIN_BUILD, name)

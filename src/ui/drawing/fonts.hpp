@@ -37,7 +37,7 @@ struct FontSources {
 
 FontSources default_font_sources();
 
-// The hinting that font files are loaded with (font_hinting_<platform>.cpp).
+// The hinting that font files are loaded with (platform/font_hinting_<platform>.cpp).
 QFont::HintingPreference font_file_hinting();
 
 // Resolves a bare font file name with fontconfig; nothing without it or when no file matches.

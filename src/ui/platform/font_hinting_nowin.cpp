@@ -1,4 +1,4 @@
-#include "ui/fonts.hpp"
+#include "ui/drawing/fonts.hpp"
 
 namespace quenderlin::ui {
 
