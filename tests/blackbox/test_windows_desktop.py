@@ -180,6 +180,14 @@ class Desktop(DesktopTest):
                 return out.decode().strip()
             self.assertEqual(harness.wait_until(decoded, 30, "a QR code on the info tab"), APP_URL)
 
+        # Two windows opened in this run: Qt's complaints at each (Wine lacks a DPI call) are
+        # recorded once, not once per window.
+        with open(os.path.join(self.wine.config_dir, "crash.log"), encoding="utf-8") as f:
+            this_run = f.read().rsplit("=== started", 1)[1]
+        complaints = [re.sub(r"0x[0-9a-fA-F]+", "0x#", text)
+                      for text in re.findall(r"--- qt critical [0-9:]+ ---\n(.*)\n", this_run)]
+        self.assertEqual(len(complaints), len(set(complaints)), complaints)
+
     def test_a_second_tray_start_shows_the_first_ones_window_and_ends(self):
         first = self.program()
         harness.wait_for_port(8765, timeout=60)
