@@ -15,7 +15,7 @@ function(quenderlin_wayland_protocols target)
   set(out_dir ${CMAKE_BINARY_DIR}/protocols)
   file(MAKE_DIRECTORY ${out_dir})
   set(generated)
-  foreach(name virtual-keyboard-unstable-v1 wlr-data-control-unstable-v1)
+  foreach(name virtual-keyboard-unstable-v1 wlr-data-control-unstable-v1 wlr-foreign-toplevel-management-unstable-v1)
     set(xml ${CMAKE_SOURCE_DIR}/protocols/${name}.xml)
     add_custom_command(
       OUTPUT ${out_dir}/${name}-client.h ${out_dir}/${name}-code.inc

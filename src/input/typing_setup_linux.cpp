@@ -3,11 +3,13 @@
 // KDE), else nothing.
 #include <cstdlib>
 
+#include "input/focused_app.hpp"
 #include "input/remote_desktop.hpp"
 #include "input/text_injector.hpp"
 #include "input/typing_backend.hpp"
 #include "input/typing_context.hpp"
 #include "input/typing_setup.hpp"
+#include "input/wayland_focus.hpp"
 #include "input/wayland_seat.hpp"
 
 namespace quenderlin::input {
@@ -30,6 +32,14 @@ class NoKeyboard : public Keyboard {
   [[noreturn]] static void fail() { throw InputError("KeyboardError", "the Wayland compositor offers no way to type"); }
 };
 
+// Who has the focus in a Wayland session, where the synthesiser cannot see windows: every lookup
+// that a compositor of this kind may answer.
+std::unique_ptr<FocusedApp> wayland_focused_app() {
+  std::vector<std::unique_ptr<FocusedApp>> lookups;
+  lookups.push_back(make_toplevel_focus());
+  return all_of(std::move(lookups));
+}
+
 }  // namespace
 
 PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard) {
@@ -49,13 +59,15 @@ PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard) {
   switch (backend) {
     case TypingBackend::virtual_keyboard: {
       WaylandBackend wayland = make_wayland_backend(true, data_control);
-      return {std::move(wayland.keyboard), std::move(wayland.clipboard), backend_line(backend, data_control)};
+      return {with_focused_app(std::move(wayland.keyboard), wayland_focused_app()), std::move(wayland.clipboard),
+              backend_line(backend, data_control)};
     }
     case TypingBackend::portal: {
       // KDE offers data control beside the portal; GNOME offers neither clipboard way.
       std::shared_ptr<Clipboard> clipboard;
       if (data_control) clipboard = make_wayland_backend(false, true).clipboard;
-      return {make_remote_desktop_keyboard(), std::move(clipboard), backend_line(backend, data_control)};
+      return {with_focused_app(make_remote_desktop_keyboard(), wayland_focused_app()), std::move(clipboard),
+              backend_line(backend, data_control)};
     }
     case TypingBackend::xtest:
     case TypingBackend::none:
