@@ -14,7 +14,7 @@ std::unique_ptr<DisplayHold> hold_display() {
     return nullptr;
   }
   if ((flags.dwFlags & WSF_VISIBLE) == 0) return nullptr;
-  return std::make_unique<DisplayHold>();
+  return std::make_unique<DisplayHold>(DisplayKind::native);
 }
 
 }  // namespace quenderlin::app

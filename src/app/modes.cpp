@@ -9,6 +9,7 @@
 
 #include "app/console_text.hpp"
 #include "app/quit_request.hpp"
+#include "app/shutdown.hpp"
 #include "base/threads.hpp"
 #include "input/text_injector.hpp"
 #include "net/discovery.hpp"
@@ -76,8 +77,14 @@ int run_console_mode(ProcessState& rt, const std::string& secret) {
   print(console_banner(rt.info.hostname, net::get_local_ip(), server->port(), code, minutes));
 
   if (rt.gui_loop != nullptr) {
-    // The GUI toolkit owns the main thread; the accept loop moves to a background thread.
+    // The GUI toolkit owns the main thread; the accept loop moves to a background thread. Should
+    // the display go away, the server goes on without a desktop: the toolkit's thread stops
+    // there for good, and Ctrl+C ends the process.
     rt.shutdown.set_action([loop = rt.gui_loop] { loop->quit(); });
+    rt.gui_loop->on_display_lost([&rt] {
+      rt.shutdown.set_action([] { end_process(0); });
+      sleep_forever();
+    });
     base::start_detached([server] { server->serve_forever(); });
     rt.gui_loop->run();
   } else {
@@ -104,6 +111,9 @@ int run_tray_mode(ProcessState& rt, const std::string& secret, TrayInstance& ins
   }
   on_quit_request([&shutdown = rt.shutdown] { shutdown.trigger(); });
   base::start_detached([server] { server->serve_forever(); });
+  // A tray whose desktop went away (the session ended, the compositor crashed) ends with the
+  // crash-log record and status 0; the next session's logon entry starts it again.
+  if (rt.gui_loop != nullptr) rt.gui_loop->on_display_lost([] { end_process(0); });
   if (rt.desktop.run_tray(*server, server->port()) == TrayOutcome::ended) return 0;
   // No tray: keep serving. With a GUI toolkit its loop keeps the clipboard and window working.
   if (rt.gui_loop != nullptr) {

@@ -1,6 +1,5 @@
 // The focused application on wlroots compositors: the toplevel list of
 // zwlr_foreign_toplevel_manager_v1, in which the compositor marks the activated one.
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -11,12 +10,11 @@
 #include <string>
 
 #include "input/wayland_focus.hpp"
+#include "input/wayland_roundtrip.hpp"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 
 namespace quenderlin::input {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The longest wait for the compositor to bring the list up to date before a phrase.
 constexpr std::chrono::milliseconds LIST_TIMEOUT{1000};
@@ -95,43 +93,15 @@ void on_global(void* data, wl_registry* registry, std::uint32_t name, const char
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener REGISTRY_LISTENER{on_global, on_global_remove};
 
-void on_sync_done(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
-const wl_callback_listener SYNC_LISTENER{on_sync_done};
-
-// Sends a sync and handles events until its answer, for at most LIST_TIMEOUT. False (and the
-// connection marked broken) when the compositor went away or did not answer in time.
-bool roundtrip(Connection& c) {
-  bool done = false;
-  wl_callback* callback = wl_display_sync(c.display);
-  wl_callback_add_listener(callback, &SYNC_LISTENER, &done);
-  const Clock::time_point deadline = Clock::now() + LIST_TIMEOUT;
-  while (!done && !c.broken) {
-    if (wl_display_dispatch_pending(c.display) < 0 || wl_display_flush(c.display) < 0) {
-      c.broken = true;
-      break;
-    }
-    if (done) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0 || wl_display_prepare_read(c.display) != 0) {
-      c.broken = left <= 0;
-      continue;
-    }
-    pollfd in{wl_display_get_fd(c.display), POLLIN, 0};
-    if (::poll(&in, 1, static_cast<int>(left)) > 0) {
-      if (wl_display_read_events(c.display) < 0) c.broken = true;
-    } else {
-      wl_display_cancel_read(c.display);
-    }
-  }
-  wl_callback_destroy(callback);
-  return done;
-}
-
 class ToplevelFocus : public FocusedApp {
  public:
   std::vector<std::string> names() override {
     if (!connection_ || connection_->broken) connect();
-    if (!connection_ || connection_->manager == nullptr || !roundtrip(*connection_)) return {};
+    if (!connection_ || connection_->manager == nullptr) return {};
+    if (!roundtrip_within(connection_->display, LIST_TIMEOUT)) {
+      connection_->broken = true;  // gone or silent: connect again for the next phrase
+      return {};
+    }
     // Closed toplevels are forgotten here, outside the event handlers.
     connection_->toplevels.remove_if([](const Toplevel& t) {
       if (t.closed) zwlr_foreign_toplevel_handle_v1_destroy(t.handle);
@@ -151,7 +121,7 @@ class ToplevelFocus : public FocusedApp {
     if (c->display == nullptr) return;
     c->registry = wl_display_get_registry(c->display);
     wl_registry_add_listener(c->registry, &REGISTRY_LISTENER, c.get());
-    if (!roundtrip(*c)) return;
+    if (!roundtrip_within(c->display, LIST_TIMEOUT)) return;
     connection_ = std::move(c);
   }
 

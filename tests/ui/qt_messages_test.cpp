@@ -43,5 +43,43 @@ TEST(QtMessages, WarningsAreDroppedCriticalAndFatalOnesGoToTheCrashLog) {
   fs::remove_all(dir, ec);
 }
 
+// Qt says the display connection broke and then ends the process itself; the handler takes over
+// before that: the record, then the action (which here ends the child with a status of its own).
+TEST(QtMessages, ALostDisplayIsRecordedAndRunsTheActionInsteadOfQtsExit) {
+  char pattern[] = "/tmp/quenderlin-qt-messages-XXXXXX";
+  const fs::path dir = ::mkdtemp(pattern);
+  for (const char* said : {"The Wayland connection broke. Did the Wayland compositor die?",
+                           "The X11 connection broke (error 1). Did the X11 server die?"}) {
+    EXPECT_EXIT(
+        {
+          if (app::enable_crash_log(dir) == nullptr) std::_Exit(3);
+          install_qt_message_handler();
+          set_display_lost_action([] { std::_Exit(display_was_lost() ? 42 : 4); });
+          qWarning("%s", said);
+          std::_Exit(5);  // the handler returned: Qt would end the process now
+        },
+        ::testing::ExitedWithCode(42), "");
+  }
+  EXPECT_EXIT(
+      {
+        install_qt_message_handler();
+        set_display_lost_action(nullptr);
+        qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+        std::_Exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(dir / "crash.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  const std::string text = log.str();
+  EXPECT_NE(text.find(" ---\nThe Wayland connection broke. Did the Wayland compositor die?\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" ---\nThe X11 connection broke (error 1). Did the X11 server die?\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n--- display lost "), std::string::npos) << text;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace
 }  // namespace quenderlin::ui

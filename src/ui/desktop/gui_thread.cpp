@@ -4,7 +4,10 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <stdexcept>
+
 #include "base/threads.hpp"
+#include "ui/qt_messages.hpp"
 
 namespace quenderlin::ui {
 
@@ -14,6 +17,8 @@ void run_on_gui_thread(const std::function<void()>& work) {
     work();
     return;
   }
+  // The GUI thread stopped for good when the display went away: nothing would ever answer.
+  if (display_was_lost()) throw std::runtime_error("the display went away");
   std::exception_ptr error;
   QMetaObject::invokeMethod(
       app,

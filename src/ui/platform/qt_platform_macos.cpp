@@ -2,6 +2,8 @@
 
 namespace quenderlin::ui {
 
-const char* qt_platforms_with_fallback() { return nullptr; }  // Qt's cocoa platform, as ever
+// Qt's cocoa platform, as ever.
+const char* qt_platforms_with_fallback(app::DisplayKind) { return nullptr; }
+const char* wanted_qt_platform(app::DisplayKind) { return nullptr; }
 
 }  // namespace quenderlin::ui

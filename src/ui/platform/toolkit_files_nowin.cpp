@@ -1,23 +1,29 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <cstdlib>
 
 #include "ui/platform/toolkit_files.hpp"
 
 namespace quenderlin::ui {
 namespace {
 
-bool set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+bool platform_plugin_present(const char* file) {
+  const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+  return QFileInfo::exists(plugins + QStringLiteral("/platforms/") + QLatin1String(file));
 }
 
 }  // namespace
 
-bool toolkit_files_present() {
-  if (set("QT_QPA_PLATFORM") || set("DISPLAY")) return true;
-  const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
-  return QFileInfo::exists(plugins + QStringLiteral("/platforms/libqwayland-generic.so"));
+bool toolkit_files_present(app::DisplayKind display) {
+  switch (display) {
+    case app::DisplayKind::x11:
+      return platform_plugin_present("libqxcb.so");
+    case app::DisplayKind::wayland:
+      return platform_plugin_present("libqwayland-generic.so");
+    case app::DisplayKind::offscreen:
+    case app::DisplayKind::native:
+      break;
+  }
+  return true;
 }
 
 }  // namespace quenderlin::ui

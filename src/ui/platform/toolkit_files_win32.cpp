@@ -6,7 +6,7 @@
 
 namespace quenderlin::ui {
 
-bool toolkit_files_present() {
+bool toolkit_files_present(app::DisplayKind) {
   const std::string exe = system::own_executable_path();
   if (exe.empty()) return false;
   const std::u8string utf8(exe.begin(), exe.end());
