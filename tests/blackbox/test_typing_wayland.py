@@ -1,8 +1,8 @@
 """Typing on a wlroots compositor (headless sway, as an unprivileged user): the virtual keyboard
-with keymaps of our own, named keys, and the data-control clipboard, into a native GTK 3 window
+with keymaps of our own and the data-control clipboard, into a native GTK 3 window
 and into foot, under a US and a German layout on the seat's held keyboard. The input layer is
 driven directly through tests/receiver/wayland_tool; test_typing_wayland_phone.py goes through
-the program and the phone."""
+the program and the phone, test_typing_wayland_keys.py presses the named keys."""
 import os
 import subprocess
 import time
@@ -55,21 +55,6 @@ class TypingWayland(unittest.TestCase):
                 wayland_tool(self.sway, "chars", line)
                 self.assertEqual(foot.wait_for_text(line), line)
                 foot.close()
-
-    def test_named_keys(self):
-        gtk = self.gtk()
-        wayland_tool(self.sway, "chars", "abc")
-        gtk.wait_for_text("abc")
-        steps = [("key", "BACKSPACE", "ab"), ("key", "left", "ab"), ("chars", "X", "aXb"),
-                 ("key", "End", "aXb"), ("key", "ENTER", "aXb\n"), ("chars", "d", "aXb\nd"),
-                 ("key", "home", "aXb\nd"), ("key", "DELETE", "aXb\n")]
-        for mode, arg, want in steps:
-            with self.subTest(step=(mode, arg)):
-                out, _ = wayland_tool(self.sway, mode, arg)
-                self.assertNotIn("unknown key", out)
-                self.assertEqual(gtk.wait_for_text(want), want)
-        out, _ = wayland_tool(self.sway, "key", "RETURN")
-        self.assertEqual(out.splitlines()[0], "unknown key")
 
     def test_more_characters_than_one_keymap_holds(self):
         gtk = self.gtk()

@@ -1,7 +1,7 @@
 """A phrase dictated on a phone lands, exactly, in a native Wayland window: the program runs in a
 headless sway session (with Xwayland nowhere), names its backend in the console, types through
 its own virtual keyboard and data-control clipboard into GTK 3 and foot under a US and a German
-layout, presses named keys, puts the user's clipboard back byte for byte, and after the
+layout, puts the user's clipboard back byte for byte, and after the
 compositor went away fails the phrase cleanly and types the next one once it is back."""
 import os
 import unittest
@@ -33,10 +33,6 @@ class TypingWaylandThroughThePhone(ProgramTest):
         answer = self.phone.type_text(text)
         self.assertEqual((answer.status, answer.obj), (200, OK))
 
-    def press(self, name):
-        answer = self.phone.key(name)
-        self.assertEqual((answer.status, answer.obj), (200, {"status": "ok", "key": name}))
-
     def type_log(self):
         try:
             with open(os.path.join(self.prog.config_dir, "type.log"), encoding="utf-8") as f:
@@ -64,20 +60,6 @@ class TypingWaylandThroughThePhone(ProgramTest):
                 self.assertEqual(foot.wait_for_text(line), line)
                 foot.close()
         self.assertEqual(self.type_log(), "", "the clipboard path never failed")
-
-    def test_named_keys_between_phrases(self):
-        gtk = self.gtk()
-        self.say("abc")
-        gtk.wait_for_text("abc")
-        self.press("BACKSPACE")
-        self.assertEqual(gtk.wait_for_text("ab"), "ab")
-        self.press("LEFT")
-        self.say("X")
-        self.assertEqual(gtk.wait_for_text("aXb"), "aXb")
-        self.press("End")
-        self.press("ENTER")
-        self.say("zwei")
-        self.assertEqual(gtk.wait_for_text("aXb\nzwei"), "aXb\nzwei")
 
     def test_earlier_clipboard_text_and_image_come_back_byte_for_byte(self):
         with open(RED_PNG, "rb") as f:

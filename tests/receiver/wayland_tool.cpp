@@ -6,6 +6,10 @@
 //                             character, then presses Enter
 //   wayland_tool hold LAYOUT  puts a keyboard with the XKB layout LAYOUT on the seat, the way a
 //                             desktop has one, prints "ready" and keeps it until stdin closes
+//   wayland_tool steps -      one keyboard for a run of steps, as the program has one for its
+//                             whole life: reads lines "key NAME" or "chars TEXT" (UTF-8, "\n"
+//                             for a line break) from stdin and answers each with "ok",
+//                             "unknown key" or "failed: ..."
 // With a third argument "hold" the tool keeps serving the clipboard afterwards (a Wayland
 // clipboard lives only as long as its owner) until standard input closes.
 // Prints the milliseconds that the call took, "unknown key" for a name not in the table, and
@@ -26,6 +30,7 @@
 #include "input/char_typing.hpp"
 #include "input/clipboard_paste.hpp"
 #include "input/remote_desktop.hpp"
+#include "input/special_keys.hpp"
 #include "input/text_injector.hpp"
 #include "input/wayland_seat.hpp"
 #include "virtual-keyboard-unstable-v1-client.h"
@@ -107,6 +112,48 @@ int type_through_portal(const std::string& text) {
 
 }  // namespace
 
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// One keyboard, one connection, many steps: a receiver sees what the program's phrases and keys
+// look like, with no keyboard coming and going between them.
+int run_steps() {
+  input::WaylandBackend backend = input::make_wayland_backend(true, false);
+  input::Keyboard& keyboard = *backend.keyboard;
+  const input::Pause pause = [](input::milliseconds ms) { std::this_thread::sleep_for(ms); };
+  input::TypingContext tools{keyboard, nullptr, pause, [] { return 0.0; }, [](const std::string&) {}};
+  char line[4096];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    std::string step = line;
+    if (!step.empty() && step.back() == '\n') step.pop_back();
+    const std::size_t space = step.find(' ');
+    const std::string verb = step.substr(0, space);
+    const std::string arg = space == std::string::npos ? "" : unescape(step.substr(space + 1));
+    try {
+      if (verb == "key") {
+        std::puts(input::send_key(arg, keyboard) ? "ok" : "unknown key");
+      } else {
+        input::type_chars(input::decode_utf8(arg), tools);
+        std::puts("ok");
+      }
+    } catch (const std::exception& e) {
+      std::printf("failed: %s\n", e.what());
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fputs("usage: wayland_tool chars|text|key|hold ARG [hold]\n", stderr);
@@ -115,6 +162,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "hold") return hold_keyboard(argv[2]);
   if (mode == "portal") return type_through_portal(read_file(argv[2]));
+  if (mode == "steps") return run_steps();
 
   input::WaylandBackend backend = input::make_wayland_backend(true, mode == "text");
   input::Keyboard& keyboard = *backend.keyboard;
