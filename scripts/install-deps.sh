@@ -16,6 +16,7 @@ test_pkgs=(
   iproute2 util-linux procps
   xvfb x11-xkb-utils x11-utils xdotool xclip xterm python3-xlib zbar-tools icewm
   sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
+  qt6-wayland xwayland
   imagemagick dex
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev llvm-14 libfaketime
