@@ -37,6 +37,7 @@ class NoKeyboard : public Keyboard {
 std::unique_ptr<FocusedApp> wayland_focused_app() {
   std::vector<std::unique_ptr<FocusedApp>> lookups;
   lookups.push_back(make_toplevel_focus());
+  lookups.push_back(make_xwayland_focus());
   return all_of(std::move(lookups));
 }
 

@@ -204,7 +204,7 @@ std::optional<WaylandGlobals> probe_wayland() {
   if (s.display == nullptr) return std::nullopt;
   s.registry = wl_display_get_registry(s.display);
   wl_registry_add_listener(s.registry, &wayland::REGISTRY_LISTENER, &s);
-  if (!roundtrip_within(s.display, COMPOSITOR_TIMEOUT)) return std::nullopt;
+  if (!roundtrip_within(s.display, wayland::COMPOSITOR_TIMEOUT)) return std::nullopt;
   return WaylandGlobals{s.wl_seat_ != nullptr, s.keyboards != nullptr, s.data_control != nullptr};
 }
 

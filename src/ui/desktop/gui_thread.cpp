@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "base/threads.hpp"
-#include "ui/qt_messages.hpp"
+#include "ui/desktop/qt_messages.hpp"
 
 namespace quenderlin::ui {
 
