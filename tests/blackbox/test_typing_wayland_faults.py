@@ -14,7 +14,8 @@ import unittest
 from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import BUILD, stop, wait_for  # noqa: E402
+from waiting import stop  # noqa: E402
+from x11_session import BUILD  # noqa: E402
 
 FAKE = os.path.join(BUILD, "tests/receiver/fake_compositor")
 OK = {"status": "ok"}

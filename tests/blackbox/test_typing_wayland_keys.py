@@ -16,7 +16,7 @@ from harness import ProgramTest, phone_for, require_netns
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from sway_session import WAYLAND_TOOL, GtkReceiver, Sway, missing_tools  # noqa: E402
-from x11_session import stop  # noqa: E402
+from waiting import stop, wait_until  # noqa: E402
 
 # (keys, the character after them, the text of the run so far): every named key at least once.
 # Up and Down follow Home, so the caret's column is 0 whatever width the characters have.
@@ -35,10 +35,13 @@ RUN = [((), "abc", "abc"),
 RUNS = 10
 
 
-def wait_for_text(receiver, want, timeout=15.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline and receiver.text() != want:
-        time.sleep(0.02)
+def settled_text(receiver, want):
+    """The receiver's text once it equals want, or what it holds after a while; with no pause
+    after it, since the next step's character shows anything that comes late."""
+    try:
+        wait_until(lambda: receiver.text() == want, timeout=15, what="the step's text")
+    except AssertionError:
+        pass
     return receiver.text()
 
 
@@ -89,7 +92,7 @@ class NamedKeysOnOneKeyboard(unittest.TestCase):
                         with Busy(self.gtk, busy):
                             self.step("key", key)
                     self.step("chars", marker)
-                    self.assertEqual(wait_for_text(self.gtk, done + text), done + text)
+                    self.assertEqual(settled_text(self.gtk, done + text), done + text)
             done += RUN[-1][2]
         time.sleep(0.2)  # nothing more arrives late
         self.assertEqual(self.gtk.text(), done)
@@ -112,7 +115,7 @@ class NamedKeysThroughThePhone(ProgramTest):
                     self.assertEqual((answer.status, answer.obj), (200, {"status": "ok", "key": key}))
                 answer = phone.type_text(marker)
                 self.assertEqual((answer.status, answer.obj), (200, {"status": "ok"}))
-                self.assertEqual(wait_for_text(gtk, text), text)
+                self.assertEqual(settled_text(gtk, text), text)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from sway_session import GtkReceiver, Sway, missing_tools  # noqa: E402
-from x11_session import stop, wait_for  # noqa: E402
+from waiting import TextWindow, stop, wait_until  # noqa: E402
 
 PHRASE = "Grüße 漢字 😀 é ß€\n"
 OK = {"status": "ok"}
@@ -25,20 +25,6 @@ OK = {"status": "ok"}
 def missing():
     needed = missing_tools() + [t for t in ("Xwayland", "xterm") if shutil.which(t) is None]
     return needed
-
-
-def xwayland_display(sway):
-    """The X display of sway's Xwayland, as sway gives it to the programs it starts."""
-    out = os.path.join(sway.home, "display-%d" % time.monotonic_ns())
-    sway.run_as_user(["swaymsg", "exec", 'echo "$DISPLAY" > %s' % out])
-    def named():
-        try:
-            with open(out) as f:
-                return f.read().strip()
-        except FileNotFoundError:
-            return ""
-    wait_for(named, "sway to name its X display")
-    return named()
 
 
 def focused_window(sway):
@@ -56,7 +42,7 @@ def focused_window(sway):
     return find(json.loads(out)) if code == 0 else None
 
 
-class Terminal:
+class Terminal(TextWindow):
     """A terminal running `cat > file`, started as a program of the session."""
 
     def __init__(self, sway, argv, env, focused):
@@ -65,15 +51,11 @@ class Terminal:
         self.proc = sway.as_user(argv + ["sh", "-c", 'exec cat > "$0"', self.path], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wait_for(lambda: os.path.exists(self.path) and focused_window(sway) == focused,
-                     "%s to start with the focus" % argv[0], timeout=30)
+            wait_until(lambda: os.path.exists(self.path) and focused_window(sway) == focused, timeout=30,
+                       what="%s to start with the focus" % argv[0])
         except AssertionError:
             stop(self.proc)
             raise AssertionError("%s did not start with the focus (%r has it)" % (argv[0], focused_window(sway)))
-
-    def text(self):
-        with open(self.path, encoding="utf-8") as f:
-            return f.read()
 
     def close(self):
         stop(self.proc)
@@ -85,16 +67,14 @@ class TerminalsUnderWayland(ProgramTest):
         super().setUp()
         self.sway = Sway()
         self.addCleanup(self.sway.close)
-        self.display = xwayland_display(self.sway)
+        self.display = self.sway.xwayland_display()
         self.prog, _ = self.console(env=dict(self.sway.session_env, DISPLAY=self.display))
         self.phone = phone_for(self.prog)
 
     def say_and_expect(self, receiver, text):
         answer = self.phone.type_text(text)
         self.assertEqual((answer.status, answer.obj), (200, OK))
-        wait_for(lambda: receiver.text() == text, "the phrase in the window", timeout=30)
-        time.sleep(0.2)  # nothing more (a stray ^V) comes after it
-        self.assertEqual(receiver.text(), text)
+        self.assertEqual(receiver.wait_for_text(text, timeout=30), text)  # and no stray ^V after it
 
     def test_foot_with_its_default_configuration_and_xterm_under_xwayland(self):
         for name, argv, env, focused in [

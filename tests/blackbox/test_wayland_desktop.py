@@ -22,7 +22,7 @@ from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from sway_session import GtkReceiver, Sway, missing_tools  # noqa: E402
-from x11_session import stop, wait_for  # noqa: E402
+from waiting import stop, wait_until  # noqa: E402
 
 NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
 WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/sni_watcher.py")
@@ -51,30 +51,6 @@ def crash_log(prog):
             return f.read()
     except FileNotFoundError:
         return ""
-
-
-def xwayland_display(sway):
-    """The X display of sway's Xwayland, as sway gives it to the programs it starts, opened to
-    root as well (the tests' programs run as root, sway as another user)."""
-    out = os.path.join(sway.home, "display-%d" % time.monotonic_ns())
-    sway.run_as_user(["swaymsg", "exec", 'echo "$DISPLAY" > %s' % out])
-
-    def named():
-        try:
-            with open(out) as f:
-                return f.read().strip()
-        except FileNotFoundError:
-            return ""
-    wait_for(named, "sway to name its X display")
-    display = named()
-    if os.geteuid() == 0 and sway.uid != 0:
-        code, _, err = sway.run_as_user(
-            ["/usr/bin/python3", "-c", "from Xlib import X, display; d = display.Display(); "
-             "d.change_hosts(X.HostInsert, X.FamilyServerInterpreted, b'localuser\\0root'); d.sync()"],
-            env={"DISPLAY": display})
-        if code != 0:
-            raise unittest.SkipTest("root cannot be let into Xwayland: %s" % err.decode())
-    return display
 
 
 def sway_windows(sway):
@@ -149,7 +125,7 @@ class CompositorGoesAway(ProgramTest):
         phone = phone_for(prog)
         display = self.sway.display
         self.sway.crash()
-        wait_for(lambda: "--- display lost " in crash_log(prog), "the crash log to say that the display went away")
+        wait_until(lambda: "--- display lost " in crash_log(prog), what="the crash log to say that the display went away")
         self.assertIn("The Wayland connection broke", crash_log(prog))
         self.assertGreater(phone.server_time(), 0)
         self.assertEqual(phone.status().status, 200)
@@ -168,10 +144,10 @@ class CompositorGoesAway(ProgramTest):
             with self.subTest(platform=platform):
                 env = dict(self.sway.session_env)
                 if platform == "xcb":
-                    env["DISPLAY"] = xwayland_display(self.sway)
+                    env["DISPLAY"] = self.sway.xwayland_display()
                 prog = harness.Program(env=env)
                 self.programs.append(prog)
-                wait_for(lambda: os.path.exists(os.path.join(prog.config_dir, "tray.lock")), "tray mode to start")
+                wait_until(lambda: os.path.exists(os.path.join(prog.config_dir, "tray.lock")), what="tray mode to start")
                 time.sleep(1)  # Qt is up and connected
                 self.assertIsNone(prog.proc.poll())
                 self.sway.crash()
@@ -193,7 +169,7 @@ class TrayAndWindowInAWaylandSession(ProgramTest):
         bus = os.path.join(self.dir, "bus")
         self.bus_env = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + bus}
         self.start(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus])
-        wait_for(lambda: os.path.exists(bus), "the private bus")
+        wait_until(lambda: os.path.exists(bus), what="the private bus")
         self.items = os.path.join(self.dir, "items")
         watcher = self.start(["/usr/bin/python3", WATCHER, self.items], stdout=subprocess.PIPE)
         self.addCleanup(watcher.stdout.close)
@@ -217,11 +193,11 @@ class TrayAndWindowInAWaylandSession(ProgramTest):
             with self.subTest(platform=platform):
                 env = dict(self.sway.session_env, **self.bus_env)
                 if platform == "xcb":
-                    env["DISPLAY"] = xwayland_display(self.sway)
+                    env["DISPLAY"] = self.sway.xwayland_display()
                 before = len(self.registered())
                 prog = harness.Program(env=env)
                 self.programs.append(prog)
-                wait_for(lambda: len(self.registered()) > before, "the tray icon to register", timeout=30)
+                wait_until(lambda: len(self.registered()) > before, timeout=30, what="the tray icon to register")
                 item = self.registered()[-1]
                 self.assertEqual((item["Id"], item["Status"], item["Category"]),
                                  ("quenderlin", "Active", "ApplicationStatus"))
@@ -232,15 +208,15 @@ class TrayAndWindowInAWaylandSession(ProgramTest):
                 second = harness.Program(home=prog.home, env=env)
                 self.assertEqual(second.communicate()[0], 0)
                 second.stop()
-                wait_for(lambda: any(w.get("name") == "Quenderlin" for w in sway_windows(self.sway)),
-                         "the pairing window")
+                wait_until(lambda: any(w.get("name") == "Quenderlin" for w in sway_windows(self.sway)),
+                           what="the pairing window")
                 window = next(w for w in sway_windows(self.sway) if w.get("name") == "Quenderlin")
                 shell = "xwayland" if platform == "xcb" else "xdg_shell"
                 self.assertEqual((window["shell"], window["type"]), (shell, "floating_con"))
                 self.assertEqual((window["window_rect"]["width"], window["window_rect"]["height"]), WINDOW)
                 prog.stop()
-                wait_for(lambda: not any(w.get("name") == "Quenderlin" for w in sway_windows(self.sway)),
-                         "the window to go with the program")
+                wait_until(lambda: not any(w.get("name") == "Quenderlin" for w in sway_windows(self.sway)),
+                           what="the window to go with the program")
 
 
 if __name__ == "__main__":

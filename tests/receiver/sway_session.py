@@ -162,6 +162,29 @@ class Sway:
             return None
         return find(json.loads(out))
 
+    def xwayland_display(self):
+        """The X display of sway's Xwayland (started on demand), as sway gives it to the programs
+        it starts; opened to root as well, since the tests' programs run as root and sway as
+        another user."""
+        out = os.path.join(self.home, "display-%d" % time.monotonic_ns())
+        self.run_as_user(["swaymsg", "exec", 'echo "$DISPLAY" > %s' % out])
+
+        def named():
+            try:
+                with open(out) as f:
+                    return f.read().strip()
+            except FileNotFoundError:
+                return ""
+        display = wait_until(named, what="sway to name its X display")
+        if os.geteuid() == 0 and self.uid != 0:
+            code, _, err = self.run_as_user(
+                ["/usr/bin/python3", "-c", "from Xlib import X, display; d = display.Display(); "
+                 "d.change_hosts(X.HostInsert, X.FamilyServerInterpreted, b'localuser\\0root'); d.sync()"],
+                env={"DISPLAY": display})
+            if code != 0:
+                raise RuntimeError("root could not be let into Xwayland: %s" % err.decode())
+        return display
+
     def alive(self):
         return self.proc.poll() is None
 
