@@ -153,7 +153,7 @@ class CompositorGoesAway(ProgramTest):
                 self.sway.crash()
                 self.assertEqual(prog.proc.wait(timeout=60), 0, prog.exit_report())
                 log = crash_log(prog)
-                self.assertIn("--- display lost ", log)
+                self.assertIn("--- display lost ", log, prog.exit_report())
                 self.assertIn("The Wayland connection broke" if platform == "wayland" else "The X11 connection broke", log)
                 self.sway.start()
 

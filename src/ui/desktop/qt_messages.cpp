@@ -20,6 +20,7 @@ struct DisplayLoss {
   std::mutex lock;
   std::function<void()> action;
   std::atomic<bool> happened{false};
+  std::once_flag recorded;  // Qt may find out on two threads at once: one record, both wait for it
 };
 
 DisplayLoss& display_loss() {
@@ -60,7 +61,8 @@ std::string one_line(const std::string& text) {
 
 [[noreturn]] void on_display_lost(const std::string& text) {
   DisplayLoss& loss = display_loss();
-  if (!loss.happened.exchange(true)) app::write_crash_record("display lost", text);
+  loss.happened = true;
+  std::call_once(loss.recorded, [&text] { app::write_crash_record("display lost", text); });
   std::function<void()> action;
   {
     std::lock_guard guard(loss.lock);
