@@ -90,9 +90,9 @@ class SilentSocket:
 
 
 class NoCompositorToReach(ProgramTest):
-    """Console mode in a Wayland session whose compositor cannot be reached starts headless."""
+    """Console mode in a Wayland session whose compositor cannot be reached starts headless
+    (with qt6-wayland installed Qt used to abort here)."""
 
-    @unittest.skipUnless(qt_wayland_present(), "needs qt6-wayland, which made Qt abort here")
     def test_banner_and_answers_with_nobody_listening_or_a_socket_that_closes(self):
         runtime = tempfile.mkdtemp(prefix="runtime-")
         self.addCleanup(shutil.rmtree, runtime, True)
