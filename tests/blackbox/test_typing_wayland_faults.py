@@ -2,7 +2,9 @@
 (tests/receiver/fake_compositor): one that refuses our keymap, a socket that accepts and closes,
 and a toplevel list that never says which toplevel is active. A phrase that cannot be typed ends
 with the typing log's failure line and no answer to the phone, never a 200; the next phrase works
-once the cause is gone; and a focus that cannot be told keeps the normal path."""
+once the cause is gone; a focus that cannot be told keeps the normal path, and an X11 terminal
+that holds the focus on the X display (Xwayland's, here an X server standing in for it) is told
+by its window class."""
 import os
 import shutil
 import subprocess
@@ -15,7 +17,7 @@ from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
 from waiting import stop  # noqa: E402
-from x11_session import BUILD  # noqa: E402
+from x11_session import BUILD, Terminal, Xvfb  # noqa: E402
 
 FAKE = os.path.join(BUILD, "tests/receiver/fake_compositor")
 OK = {"status": "ok"}
@@ -35,9 +37,11 @@ class TypingWhenTheCompositorMisbehaves(ProgramTest):
                                 stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: (stop(fake), fake.stdout.close()))
         self.assertEqual(fake.stdout.readline().strip(), "ready")
+
+    def start_program(self, **env):
         session = {"XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-fake", "XDG_RUNTIME_DIR": self.runtime,
                    "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(self.runtime, "no-bus")}
-        self.prog, self.banner = self.console(env=session)
+        self.prog, self.banner = self.console(env=dict(session, **env))
         self.phone = phone_for(self.prog)
 
     def set_mode(self, mode):
@@ -61,6 +65,7 @@ class TypingWhenTheCompositorMisbehaves(ProgramTest):
             return []
 
     def test_each_fault_fails_the_phrase_loudly_and_the_next_one_works(self):
+        self.start_program()
         self.assertIn("  [input] wayland: virtual keyboard (no data control: typed key by key)", self.banner)
 
         # The list names foot but never says it is active: not known as a terminal, so the
@@ -91,6 +96,23 @@ class TypingWhenTheCompositorMisbehaves(ProgramTest):
         self.assertEqual((answer.status, answer.obj), (200, OK))
         self.assertEqual(len(self.keys()), 16)
         self.assertEqual(self.type_log()[before:], [])
+
+
+    @unittest.skipIf(shutil.which("xterm") is None or shutil.which("Xvfb") is None, "needs xterm and Xvfb")
+    def test_an_x11_terminal_under_xwayland_is_told_by_its_window_class(self):
+        # An X server stands in for Xwayland; the toplevel list never says which is active.
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        self.start_program(DISPLAY=xvfb.display)
+        terminal = Terminal(xvfb)
+        self.addCleanup(terminal.close)
+        answer = self.phone.type_text("im Terminal")
+        self.assertEqual((answer.status, answer.obj), (200, OK))
+        self.assertEqual(self.type_log(), [], "typed per character at once: no paste was tried")
+        terminal.close()
+        answer = self.phone.type_text("ohne")
+        self.assertEqual((answer.status, answer.obj), (200, OK))
+        self.assertEqual(len(self.type_log()), 1, "the normal path again once no X11 window has the focus")
 
 
 if __name__ == "__main__":
