@@ -36,6 +36,7 @@ class KeyboardWithFocusedApp : public Keyboard {
   void type_char(char32_t c) override { keyboard_->type_char(c); }
   void finish_typing() override { keyboard_->finish_typing(); }
   bool has_display() const override { return keyboard_->has_display(); }
+  bool unknown_window_is_terminal() const override { return keyboard_->unknown_window_is_terminal(); }
 
   std::vector<std::string> focused_window_classes() override {
     try {

@@ -39,6 +39,11 @@ class Keyboard {
   // The class names of the window that will receive the keys (both halves of WM_CLASS on X11,
   // the window class on Windows); empty when they cannot be told. Never throws.
   virtual std::vector<std::string> focused_window_classes() { return {}; }
+
+  // Whether a window whose classes cannot be told is to be taken for a terminal (typed per
+  // character, never pasted into): so where the lookup asks another process, which may fail or
+  // time out for any window; not where an empty answer means a window without a class.
+  virtual bool unknown_window_is_terminal() const { return false; }
 };
 
 // The platform's synthesiser (XTest on X11, SendInput on Windows).

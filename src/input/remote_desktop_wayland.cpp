@@ -12,12 +12,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
 
 #include "input/remote_desktop.hpp"
+#include "input/remote_desktop_token.hpp"
 #include "input/typing_context.hpp"
 
 namespace quenderlin::input {
@@ -33,6 +35,12 @@ constexpr std::chrono::seconds CONSENT_TIMEOUT{120};
 constexpr std::chrono::seconds REQUEST_TIMEOUT{10};
 
 [[noreturn]] void fail(const std::string& message) { throw InputError("PortalError", message); }
+
+// The user said no in the consent dialog.
+class Refusal : public InputError {
+ public:
+  using InputError::InputError;
+};
 
 struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
@@ -184,7 +192,7 @@ void on_response(GDBusConnection*, const char*, const char*, const char*, const 
 
 class PortalKeyboard : public Keyboard {
  public:
-  PortalKeyboard() = default;
+  explicit PortalKeyboard(std::filesystem::path token_file) : token_file_(std::move(token_file)) {}
   ~PortalKeyboard() override {
     if (bus_ == nullptr) return;
     g_object_unref(bus_);
@@ -201,6 +209,11 @@ class PortalKeyboard : public Keyboard {
     layout_ = active_layout_keysyms();
     layout_read_ = true;
   }
+
+  // Which window has the focus is asked of KWin (make_kwin_focus, the lookup that answers for
+  // this keyboard); one that fails or times out leaves the window unknown, and the phrase is
+  // then typed key by key: a terminal would lose a paste.
+  bool unknown_window_is_terminal() const override { return true; }
 
   void type_char(char32_t c) override {
     const xkb_keysym_t sym = keysym_of_char(c);
@@ -235,11 +248,32 @@ class PortalKeyboard : public Keyboard {
     }
   }
 
-  // The started session, made (with the user's consent) when there is none.
+  // The started session, made (with the user's consent) when there is none. A stored restore
+  // token goes with the first try; should the portal fail the session for it (other than by the
+  // user's refusal), the token is dropped and the user asked.
   const std::string& live_session() {
     if (refused_) fail("the remote desktop portal was refused");
     if (!session_.empty()) return session_;
     connect_bus();
+    if (version_ >= 2 && !token_loaded_) {
+      restore_token_ = load_restore_token(token_file_);
+      token_loaded_ = true;
+    }
+    try {
+      session_ = start_session();
+    } catch (const Refusal&) {
+      refused_ = true;
+      forget_token();
+      throw;
+    } catch (const InputError&) {
+      if (restore_token_.empty()) throw;
+      forget_token();
+      session_ = start_session();
+    }
+    return session_;
+  }
+
+  std::string start_session() {
     const std::string created = request(
         "CreateSession",
         [&](GVariantBuilder* options) {
@@ -260,23 +294,34 @@ class PortalKeyboard : public Keyboard {
           return g_variant_new("(oa{sv})", created.c_str(), options);
         },
         REQUEST_TIMEOUT);
-    try {
-      restore_token_ = request(
-          "Start", [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", created.c_str(), "", options); },
-          CONSENT_TIMEOUT, "restore_token");
-    } catch (const InputError&) {
-      refused_ = true;
-      throw;
+    const std::string token = request(
+        "Start", [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", created.c_str(), "", options); },
+        CONSENT_TIMEOUT, "restore_token");
+    // A token is good for one start: the portal hands out the next one.
+    if (version_ >= 2 && !token.empty() && token != restore_token_) {
+      restore_token_ = token;
+      store_restore_token(token_file_, restore_token_);
     }
-    session_ = created;
-    return session_;
+    return created;
   }
 
+  void forget_token() {
+    if (restore_token_.empty()) return;
+    restore_token_.clear();
+    store_restore_token(token_file_, restore_token_);
+  }
+
+  // The session bus, connected anew once it has gone (a bus that ends must not end us with it).
   void connect_bus() {
+    if (bus_ != nullptr && g_dbus_connection_is_closed(bus_)) {
+      g_object_unref(bus_);
+      bus_ = nullptr;
+    }
     if (bus_ != nullptr) return;
     GError* error = nullptr;
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus_ == nullptr) fail("no session bus: " + take_message(error));
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     Variant reply(g_dbus_connection_call_sync(bus_, PORTAL_BUS, PORTAL_PATH, "org.freedesktop.DBus.Properties", "Get",
                                               g_variant_new("(ss)", REMOTE_DESKTOP, "version"), G_VARIANT_TYPE("(v)"),
                                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error));
@@ -327,7 +372,8 @@ class PortalKeyboard : public Keyboard {
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
     if (!failure.empty()) fail(failure);
-    if (response.code == 1) fail(std::string("the user refused the remote desktop (") + method + ")");
+    if (response.code == 1)
+      throw Refusal("PortalError", std::string("the user refused the remote desktop (") + method + ")");
     if (response.code != 0) fail(std::string("the remote desktop portal ended ") + method);
     if (wanted == nullptr || !response.results) return {};
     const char* text = nullptr;
@@ -340,7 +386,9 @@ class PortalKeyboard : public Keyboard {
   std::uint32_t version_ = 1;
   unsigned tokens_ = 0;
   std::string session_;
+  const std::filesystem::path token_file_;
   std::string restore_token_;
+  bool token_loaded_ = false;
   bool refused_ = false;
   std::optional<std::unordered_set<xkb_keysym_t>> layout_;
   bool layout_read_ = false;
@@ -355,6 +403,7 @@ bool remote_desktop_portal_available() {
     take_message(error);
     return false;
   }
+  g_dbus_connection_set_exit_on_close(bus, FALSE);  // the shared connection: a bus that ends must not end us
   Variant reply(g_dbus_connection_call_sync(bus, PORTAL_BUS, PORTAL_PATH, "org.freedesktop.DBus.Properties", "Get",
                                             g_variant_new("(ss)", REMOTE_DESKTOP, "version"), G_VARIANT_TYPE("(v)"),
                                             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error));
@@ -363,6 +412,8 @@ bool remote_desktop_portal_available() {
   return reply != nullptr;
 }
 
-std::unique_ptr<Keyboard> make_remote_desktop_keyboard() { return std::make_unique<PortalKeyboard>(); }
+std::unique_ptr<Keyboard> make_remote_desktop_keyboard(const std::filesystem::path& config_dir) {
+  return std::make_unique<PortalKeyboard>(config_dir / REMOTE_DESKTOP_TOKEN_FILE);
+}
 
 }  // namespace quenderlin::input

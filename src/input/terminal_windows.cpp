@@ -31,9 +31,11 @@ bool is_terminal_window(const std::vector<std::string>& window_classes) {
 
 bool focus_is_terminal(Keyboard& keyboard) noexcept {
   try {
-    return is_terminal_window(keyboard.focused_window_classes());
+    const std::vector<std::string> classes = keyboard.focused_window_classes();
+    if (classes.empty()) return keyboard.unknown_window_is_terminal();
+    return is_terminal_window(classes);
   } catch (...) {
-    return false;
+    return keyboard.unknown_window_is_terminal();
   }
 }
 

@@ -55,7 +55,7 @@ std::string TextInjector::console_line() const {
 
 std::unique_ptr<Injector> make_injector(std::shared_ptr<Clipboard> clipboard, const std::filesystem::path& config_dir) {
   const std::filesystem::path log_file = config_dir / TYPE_LOG;
-  PlatformTyping typing = platform_typing(std::move(clipboard));
+  PlatformTyping typing = platform_typing(std::move(clipboard), config_dir);
   return std::make_unique<TextInjector>(
       std::move(typing.keyboard), std::move(typing.clipboard), platform_type_text(),
       [](milliseconds pause) { std::this_thread::sleep_for(pause); }, base::steady_seconds,

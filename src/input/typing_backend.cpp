@@ -32,7 +32,7 @@ std::string backend_line(TypingBackend backend, bool clipboard) {
                        : "  [input] wayland: virtual keyboard (no data control: typed key by key)\n";
     case TypingBackend::portal:
       return clipboard ? "  [input] wayland: remote desktop portal, data-control clipboard\n"
-                       : "  [input] wayland: remote desktop portal\n";
+                       : "  [input] wayland: remote desktop portal (no clipboard: typed key by key)\n";
     case TypingBackend::none:
       break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,7 @@ struct PlatformTyping {
 // `gui_clipboard` is the GUI toolkit's clipboard (null without one); a Wayland session does not
 // use it, because there a toolkit without a focused window of its own may confirm a write that
 // never reached the compositor.
-PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard);
+// `config_dir` keeps what a backend remembers between runs (the portal's restore token).
+PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard, const std::filesystem::path& config_dir);
 
 }  // namespace quenderlin::input

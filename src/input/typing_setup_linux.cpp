@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "input/focused_app.hpp"
+#include "input/kwin_focus.hpp"
 #include "input/remote_desktop.hpp"
 #include "input/text_injector.hpp"
 #include "input/typing_backend.hpp"
@@ -43,7 +44,7 @@ std::unique_ptr<FocusedApp> wayland_focused_app() {
 
 }  // namespace
 
-PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard) {
+PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard, const std::filesystem::path& config_dir) {
   const SessionFacts facts{environment("WAYLAND_DISPLAY"), environment("XDG_SESSION_TYPE"), false};
   if (detect_session(facts) != SessionKind::wayland) {
     auto keyboard = make_keyboard();  // XTest; without an X display it says so and fails
@@ -64,10 +65,12 @@ PlatformTyping platform_typing(std::shared_ptr<Clipboard> gui_clipboard) {
               backend_line(backend, data_control)};
     }
     case TypingBackend::portal: {
-      // KDE offers data control beside the portal; GNOME offers neither clipboard way.
+      // KDE offers data control beside the portal (and no virtual keyboard to an ordinary
+      // client); GNOME offers neither clipboard way, so there every phrase is typed key by key.
+      // Of the portal's desktops only KWin tells which window is active.
       std::shared_ptr<Clipboard> clipboard;
       if (data_control) clipboard = make_wayland_backend(false, true).clipboard;
-      return {with_focused_app(make_remote_desktop_keyboard(), wayland_focused_app()), std::move(clipboard),
+      return {with_focused_app(make_remote_desktop_keyboard(config_dir), make_kwin_focus()), std::move(clipboard),
               backend_line(backend, data_control)};
     }
     case TypingBackend::xtest:

@@ -98,7 +98,7 @@ class TypingThroughThePortal(ProgramTest):
 
     def test_one_session_for_the_process_and_the_keys_in_order(self):
         self.start_desktop("allow")
-        self.assertIn("  [input] wayland: remote desktop portal", self.banner)
+        self.assertIn("  [input] wayland: remote desktop portal (no clipboard: typed key by key)", self.banner)
         answer = self.phone.type_text("Hi")
         self.assertEqual((answer.status, answer.obj), (200, OK))
         answer = self.phone.key("enter")

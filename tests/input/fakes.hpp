@@ -107,12 +107,14 @@ class FakeKeyboard : public Keyboard {
   }
   void finish_typing() override { rec_.events.push_back("finish typing"); }
   std::vector<std::string> focused_window_classes() override { return window_classes; }
+  bool unknown_window_is_terminal() const override { return unknown_is_terminal; }
 
   bool fail_press = false;
   bool fail_typing = false;
   std::vector<std::string> refuse_once;
   std::set<Key> down;
   std::vector<std::string> window_classes{"receiver", "Receiver"};
+  bool unknown_is_terminal = false;
 
  private:
   static void fail_if(bool fail) {

@@ -69,5 +69,16 @@ TEST(FocusedApp, ALookupThatThrowsLeavesTheFocusUnknown) {
   EXPECT_TRUE(keyboard->focused_window_classes().empty());
 }
 
+// What an unknown window is taken for stays the keyboard's to say (the portal's: a terminal).
+TEST(FocusedApp, TheKeyboardStillDecidesWhatAnUnknownWindowIs) {
+  for (const bool unknown_is_terminal : {false, true}) {
+    Recorder rec;
+    auto inner = std::make_unique<FakeKeyboard>(rec);
+    inner->unknown_is_terminal = unknown_is_terminal;
+    const std::unique_ptr<Keyboard> keyboard = with_focused_app(std::move(inner), fake(nullptr));
+    EXPECT_EQ(keyboard->unknown_window_is_terminal(), unknown_is_terminal);
+  }
+}
+
 }  // namespace
 }  // namespace quenderlin::input

@@ -82,16 +82,26 @@ TEST(TerminalWindows, TerminalGetsThePhraseKeyByKeyOnEveryPath) {
   EXPECT_EQ(rec.events, per_character);
 }
 
-// A window that cannot be told (no focus, no class) is no terminal: the clipboard path as ever.
-TEST(TerminalWindows, UnknownFocusKeepsTheClipboardPath) {
-  Recorder rec;
-  FakeKeyboard keyboard{rec};
-  keyboard.window_classes = {};
-  FakeClipboard clipboard{rec};
-  TypingContext tools{keyboard, &clipboard, rec.pause(), rec.clock(), rec.log()};
-  type_text_via_clipboard("hi", tools);
-  EXPECT_EQ(rec.matching("press "), (Events{"press control", "press v"}));
-  EXPECT_TRUE(rec.matching("type ").empty());
+// A window that cannot be told (no focus, no class) is no terminal where the lookup is the
+// platform's own (X11): the clipboard path as ever. Where the lookup asks another process that
+// may not answer (KWin), the phrase is typed key by key instead: a ^V would be lost silently.
+TEST(TerminalWindows, UnknownFocusPastesOnlyWhereTheKeyboardSaysSo) {
+  for (const bool unknown_is_terminal : {false, true}) {
+    Recorder rec;
+    FakeKeyboard keyboard{rec};
+    keyboard.window_classes = {};
+    keyboard.unknown_is_terminal = unknown_is_terminal;
+    FakeClipboard clipboard{rec};
+    TypingContext tools{keyboard, &clipboard, rec.pause(), rec.clock(), rec.log()};
+    type_text_via_clipboard("hi", tools);
+    if (unknown_is_terminal) {
+      EXPECT_TRUE(rec.matching("press ").empty());
+      EXPECT_EQ(rec.matching("type "), (Events{"type h", "type i"}));
+    } else {
+      EXPECT_EQ(rec.matching("press "), (Events{"press control", "press v"}));
+      EXPECT_TRUE(rec.matching("type ").empty());
+    }
+  }
 }
 
 }  // namespace

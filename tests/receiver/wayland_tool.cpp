@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "base/paths.hpp"
 #include "input/char_typing.hpp"
 #include "input/clipboard_paste.hpp"
 #include "input/remote_desktop.hpp"
@@ -96,7 +97,7 @@ int hold_keyboard(const char* layout) {
 }
 
 int type_through_portal(const std::string& text) {
-  auto keyboard = input::make_remote_desktop_keyboard();
+  auto keyboard = input::make_remote_desktop_keyboard(base::config_dir());
   input::TypingContext tools{*keyboard, nullptr, [](input::milliseconds ms) { std::this_thread::sleep_for(ms); },
                              [] { return 0.0; }, [](const std::string&) {}};
   try {
