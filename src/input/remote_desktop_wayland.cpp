@@ -203,11 +203,16 @@ class PortalKeyboard : public Keyboard {
   void press(Key key) override { notify(keysym_of(key), true); }
   void release(Key key) override { notify(keysym_of(key), false); }
 
-  // The layout is read again for every run, so a change between phrases is followed.
-  void begin_typing(std::u32string_view) override {
+  // The layout is read again for every run, so a change between phrases is followed. A phrase
+  // with a character that the layout lacks fails here, before any of it is typed.
+  void begin_typing(std::u32string_view text) override {
     std::lock_guard lock(mutex_);
     layout_ = active_layout_keysyms();
     layout_read_ = true;
+    for (const char32_t c : text) {
+      const xkb_keysym_t sym = keysym_of_char(c);
+      if (sym != XKB_KEY_NoSymbol && !in_layout(sym)) throw_no_key();
+    }
   }
 
   // Which window has the focus is asked of KWin (make_kwin_focus, the lookup that answers for
@@ -218,16 +223,23 @@ class PortalKeyboard : public Keyboard {
   void type_char(char32_t c) override {
     const xkb_keysym_t sym = keysym_of_char(c);
     if (sym == XKB_KEY_NoSymbol) return;
-    if (!in_layout(sym)) throw InputError("KeyboardError", "the active layout has no key for a character");
+    {
+      std::lock_guard lock(mutex_);
+      if (!layout_read_) layout_ = active_layout_keysyms();
+      layout_read_ = true;
+      if (!in_layout(sym)) throw_no_key();
+    }
     notify(sym, true);
     notify(sym, false);
   }
 
  private:
-  bool in_layout(xkb_keysym_t sym) {
-    std::lock_guard lock(mutex_);
-    if (!layout_read_) layout_ = active_layout_keysyms();
-    layout_read_ = true;
+  [[noreturn]] static void throw_no_key() {
+    throw InputError("KeyboardError", "the active layout has no key for a character");
+  }
+
+  // Called with mutex_ held, the layout read.
+  bool in_layout(xkb_keysym_t sym) const {
     if (layout_) return layout_->count(sym) != 0 || sym == XKB_KEY_Return || sym == XKB_KEY_Tab;
     return sym >= 0x20 && sym <= 0x7e;  // the layout is unknown: plain ASCII is on every Latin one
   }

@@ -1,0 +1,68 @@
+"""Typing on KDE Plasma for real: a copy of kwin_wayland on a virtual output with the real
+xdg-desktop-portal and its KDE backend, the layout German (tests/receiver/portal_desktops.py).
+KWin's portal starts a keyboard-only session without a dialog. KWin offers an ordinary client
+data control but no virtual keyboard: the portal types, the clipboard pastes. Phrases and named
+keys arrive exactly in a GTK 3 window; Konsole, found as the active window through KWin's
+scripting interface, gets the phrase key by key and never a ^V."""
+import os
+import sys
+import unittest
+
+from harness import ProgramTest, phone_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from portal_desktops import Kde, KonsoleReceiver, kde_missing  # noqa: E402
+from sway_session import GtkReceiver  # noqa: E402
+
+OK = {"status": "ok"}
+
+
+@unittest.skipIf(kde_missing(), "needs %s" % ", ".join(kde_missing()))
+class TypingOnKde(ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.kde = Kde("de")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.kde.close()
+
+    def type_log(self, prog):
+        try:
+            with open(os.path.join(prog.config_dir, "type.log"), encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def test_phrases_and_keys_in_gtk_and_konsole_gets_the_phrase(self):
+        prog, banner = self.console(**self.kde.program())
+        self.assertIn("  [input] wayland: remote desktop portal, data-control clipboard", banner)
+        phone = phone_for(prog)
+        gtk = GtkReceiver(self.kde)
+        self.addCleanup(gtk.close)
+        want = ""
+        for phrase in ["Grüße 1", " äöü ß", " 5 €", " 漢字"]:  # pasted: any character goes
+            self.assertEqual(phone.type_text(phrase).obj, OK)
+            want += phrase
+        self.assertEqual(gtk.wait_for_text(want), want)
+        for step in ["enter", "z", "backspace", "ab", "left", "X", "end", "tab"]:
+            answer = phone.key(step) if step.islower() and len(step) > 2 else phone.type_text(step)
+            self.assertEqual(answer.status, 200, step)
+        want += "\naXb\t"
+        self.assertEqual(gtk.wait_for_text(want), want)
+        gtk.close()
+
+        konsole = KonsoleReceiver(self.kde)
+        self.addCleanup(konsole.close)
+        self.assertEqual(phone.type_text("echo Grüße €\n").obj, OK)
+        self.assertEqual(konsole.wait_for_text("echo Grüße €\n"), "echo Grüße €\n")
+        # Key by key, a character that the layout lacks cannot be typed: a loud failure.
+        self.assertIsNone(phone.type_text("漢\n").status)
+        self.assertEqual(konsole.wait_for_text("echo Grüße €\n", timeout=1), "echo Grüße €\n")
+        log = self.type_log(prog)
+        self.assertIn("char typing failed: KeyboardError: the active layout has no key for a character", log)
+        self.assertNotIn("clipboard failed", log, "a terminal is never pasted into")
+
+
+if __name__ == "__main__":
+    unittest.main()
