@@ -157,6 +157,144 @@ class TypingThroughThePortal(ProgramTest):
         self.assertEqual(self.keys(), want, "nothing more was sent")
 
 
+FRONTEND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/fake_portal_frontend.py")
+BUS_WITHOUT_ACTIVATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+@unittest.skipIf(shutil.which("dbus-daemon") is None, "needs dbus-daemon")
+class RestoringThePortalSession(ProgramTest):
+    """A portal of version 2 (tests/receiver/fake_portal_frontend.py) hands out a restore token
+    at every start; the program keeps it in CONFIG_DIR and passes it on its next run."""
+
+    def setUp(self):
+        super().setUp()
+        self.dir = tempfile.mkdtemp(prefix="portal-v2-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.bus = os.path.join(self.dir, "bus")
+        self.calls_file = os.path.join(self.dir, "calls")
+        self.tokens_file = os.path.join(self.dir, "tokens")
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home)
+        self.runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(self.runtime, 0o700)
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=" + self.bus)
+        # A bus that starts no services: the real portal must not take the name when ours is gone.
+        config = os.path.join(self.dir, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_WITHOUT_ACTIVATION % self.bus)
+        self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"])
+        wait_for(lambda: os.path.exists(self.bus), "the private bus")
+        self.start_portal()
+
+    def start(self, argv):
+        proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, proc)
+        return proc
+
+    def start_portal(self):
+        before = len(self.calls())
+        self.portal = self.start(["/usr/bin/python3", FRONTEND, self.calls_file, "allow", self.tokens_file])
+        wait_for(lambda: len(self.calls()) > before, "the fake portal")
+
+    def calls(self):
+        try:
+            with open(self.calls_file, encoding="utf-8") as f:
+                return [json.loads(line) for line in f]
+        except FileNotFoundError:
+            return []
+
+    def sessions(self):
+        """(SelectDevices, Start) of every session asked for so far."""
+        calls = [c for c in self.calls() if c["method"] in ("SelectDevices", "Start")]
+        return list(zip(calls[0::2], calls[1::2]))
+
+    def run_program(self, phrase="Hi"):
+        """One run of the program that types a phrase; the phrase's answer status."""
+        session = {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"], "XDG_SESSION_TYPE": "wayland",
+                   "WAYLAND_DISPLAY": "wayland-gone", "XDG_RUNTIME_DIR": self.runtime}
+        prog, _ = self.console(home=self.home, env=session)
+        status = phone_for(prog).type_text(phrase).status
+        self.programs.remove(prog)
+        prog.stop()
+        return status
+
+    def token_file(self):
+        return os.path.join(self.home, ".quenderlin", "remote_desktop_token")
+
+    def stored_token(self):
+        with open(self.token_file(), encoding="utf-8") as f:
+            return f.read().strip()
+
+    def test_the_second_run_passes_the_stored_token_and_asks_nothing(self):
+        self.assertEqual(self.run_program(), 200)
+        select, start = self.sessions()[0]
+        self.assertEqual((select["persist_mode"], select["restore_token"], start["asked"]), (2, None, True))
+        first = self.stored_token()
+        self.assertEqual(os.stat(self.token_file()).st_mode & 0o777, 0o600)
+
+        self.assertEqual(self.run_program(), 200)
+        select, start = self.sessions()[1]
+        self.assertEqual((select["restore_token"], start["asked"]), (first, False))
+        self.assertNotEqual(self.stored_token(), first, "a token is good for one start: the new one is kept")
+        keys = [c["keysym"] for c in self.calls() if c["method"] == "NotifyKeyboardKeysym"]
+        self.assertEqual(keys, [ord(c) for c in "HHiiHHii"])
+
+    def test_a_stale_or_untrusted_token_asks_again(self):
+        self.assertEqual(self.run_program(), 200)
+        outside = os.path.join(self.dir, "outside")
+
+        def stale():
+            with open(self.tokens_file, "w"):
+                pass  # the portal forgot every grant (the user revoked it)
+
+        def symlink():
+            with open(outside, "w") as f:
+                f.write(self.stored_token() + "\n")
+            os.unlink(self.token_file())
+            os.symlink(outside, self.token_file())
+
+        def garbage():
+            with open(self.token_file(), "wb") as f:
+                f.write(b"\xff\x00 not a token\n" * 100)
+        for spoil, passed in [(stale, True), (symlink, False), (garbage, False)]:
+            token = self.stored_token()
+            spoil()
+            self.assertEqual(self.run_program(), 200, spoil.__name__)
+            select, start = self.sessions()[-1]
+            self.assertEqual(select["restore_token"], token if passed else None, spoil.__name__)
+            self.assertTrue(start["asked"], spoil.__name__)
+            self.assertFalse(os.path.islink(self.token_file()), spoil.__name__)
+        with open(outside, encoding="utf-8") as f:
+            self.assertNotEqual(f.read().strip(), self.stored_token(), "nothing was written through the link")
+
+    def test_a_portal_that_goes_away_fails_the_phrase_and_the_next_one_starts_anew(self):
+        session = {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"], "XDG_SESSION_TYPE": "wayland",
+                   "WAYLAND_DISPLAY": "wayland-gone", "XDG_RUNTIME_DIR": self.runtime}
+        prog, _ = self.console(home=self.home, env=session)
+        phone = phone_for(prog)
+        self.assertEqual(phone.type_text("a").status, 200)
+        stop(self.portal)
+        self.assertIsNone(phone.type_text("b").status)
+        self.start_portal()
+        self.assertEqual(phone.type_text("c").status, 200)
+        self.assertEqual(len(self.sessions()), 2)
+        self.assertFalse(self.sessions()[1][1]["asked"], "the new session was restored with the kept token")
+        keys = [c["keysym"] for c in self.calls() if c["method"] == "NotifyKeyboardKeysym"]
+        self.assertEqual(keys, [ord("a")] * 2 + [ord("c")] * 2)
+
+
 class NothingTypesInThisWaylandSession(ProgramTest):
     """No compositor to reach and no session bus with a portal: nothing can type."""
     NOTE = "  [input] no display could be opened: phrases and keys will not be typed into any window"
