@@ -17,6 +17,7 @@ test_pkgs=(
   xvfb x11-xkb-utils x11-utils xdotool xclip xterm python3-xlib zbar-tools icewm
   sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
   qt6-wayland xwayland
+  mutter xdg-desktop-portal-gnome kwin-wayland xdg-desktop-portal-kde qtwayland5 konsole
   imagemagick dex
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev llvm-14 libfaketime
