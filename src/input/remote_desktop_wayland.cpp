@@ -261,8 +261,8 @@ class PortalKeyboard : public Keyboard {
   }
 
   // The started session, made (with the user's consent) when there is none. A stored restore
-  // token goes with the first try; should the portal fail the session for it (other than by the
-  // user's refusal), the token is dropped and the user asked.
+  // token goes with the first try; should the session fail with it (other than by the user's
+  // refusal), the token is dropped and the user asked. A refusal drops the token too.
   const std::string& live_session() {
     if (refused_) fail("the remote desktop portal was refused");
     if (!session_.empty()) return session_;
@@ -273,14 +273,11 @@ class PortalKeyboard : public Keyboard {
     }
     try {
       session_ = start_session();
-    } catch (const Refusal&) {
-      refused_ = true;
-      forget_token();
-      throw;
     } catch (const InputError&) {
-      if (restore_token_.empty()) throw;
+      const bool retry = !refused_ && !restore_token_.empty();
       forget_token();
-      session_ = start_session();
+      if (!retry) throw;
+      session_ = start_session();  // without the token the portal asks the user
     }
     return session_;
   }
@@ -306,9 +303,20 @@ class PortalKeyboard : public Keyboard {
           return g_variant_new("(oa{sv})", created.c_str(), options);
         },
         REQUEST_TIMEOUT);
-    const std::string token = request(
-        "Start", [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", created.c_str(), "", options); },
-        CONSENT_TIMEOUT, "restore_token");
+    std::string token;
+    try {
+      token = request(
+          "Start", [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", created.c_str(), "", options); },
+          CONSENT_TIMEOUT, "restore_token");
+    } catch (const Refusal&) {
+      refused_ = true;
+      throw;
+    } catch (const InputError&) {
+      // A start that failed without a token (the dialog unanswered, the portal ending it) is
+      // taken as a refusal too, so that no phrase of this run raises the dialog again.
+      if (restore_token_.empty()) refused_ = true;
+      throw;
+    }
     // A token is good for one start: the portal hands out the next one.
     if (version_ >= 2 && !token.empty() && token != restore_token_) {
       restore_token_ = token;

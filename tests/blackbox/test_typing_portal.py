@@ -203,9 +203,9 @@ class RestoringThePortalSession(ProgramTest):
         self.addCleanup(stop, proc)
         return proc
 
-    def start_portal(self):
+    def start_portal(self, *extra):
         before = len(self.calls())
-        self.portal = self.start(["/usr/bin/python3", FRONTEND, self.calls_file, "allow", self.tokens_file])
+        self.portal = self.start(["/usr/bin/python3", FRONTEND, self.calls_file, "allow", self.tokens_file, *extra])
         wait_for(lambda: len(self.calls()) > before, "the fake portal")
 
     def calls(self):
@@ -216,9 +216,14 @@ class RestoringThePortalSession(ProgramTest):
             return []
 
     def sessions(self):
-        """(SelectDevices, Start) of every session asked for so far."""
-        calls = [c for c in self.calls() if c["method"] in ("SelectDevices", "Start")]
-        return list(zip(calls[0::2], calls[1::2]))
+        """(SelectDevices, Start or None) of every session asked for so far."""
+        sessions = []
+        for call in self.calls():
+            if call["method"] == "SelectDevices":
+                sessions.append([call, None])
+            elif call["method"] == "Start":
+                sessions[-1][1] = call
+        return [tuple(pair) for pair in sessions]
 
     def run_program(self, phrase="Hi"):
         """One run of the program that types a phrase; the phrase's answer status."""
@@ -278,6 +283,19 @@ class RestoringThePortalSession(ProgramTest):
             self.assertFalse(os.path.islink(self.token_file()), spoil.__name__)
         with open(outside, encoding="utf-8") as f:
             self.assertNotEqual(f.read().strip(), self.stored_token(), "nothing was written through the link")
+
+    def test_a_token_that_the_portal_refuses_is_dropped_and_the_user_asked(self):
+        self.assertEqual(self.run_program(), 200)
+        token = self.stored_token()
+        with open(self.tokens_file, "w"):
+            pass
+        stop(self.portal)
+        self.start_portal("strict")
+        self.assertEqual(self.run_program(), 200)
+        (refused, no_start), (select, start) = self.sessions()[-2:]
+        self.assertIsNone(no_start)
+        self.assertEqual((refused["restore_token"], select["restore_token"], start["asked"]), (token, None, True))
+        self.assertNotEqual(self.stored_token(), token)
 
     def test_a_portal_that_goes_away_fails_the_phrase_and_the_next_one_starts_anew(self):
         session = {"DBUS_SESSION_BUS_ADDRESS": self.env["DBUS_SESSION_BUS_ADDRESS"], "XDG_SESSION_TYPE": "wayland",

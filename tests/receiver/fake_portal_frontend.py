@@ -7,7 +7,8 @@ portal. It records every call as one JSON line in the file named by its first ar
 "refuse") unless SelectDevices brought a restore token that it handed out and that was not used
 since: a token is good for one start, and each start with persistence hands out a new one. The
 tokens it handed out are kept in the file named by the third argument, so that a test can make
-one stale."""
+one stale. With a fourth argument "strict" it fails SelectDevices for a token it does not know
+instead of asking."""
 import json
 import sys
 import uuid
@@ -31,8 +32,9 @@ class Request(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, log_path, answer, tokens_path):
+    def __init__(self, bus, log_path, answer, tokens_path, strict):
         super().__init__(bus, PATH)
+        self.strict = strict
         self.bus = bus
         self.log = open(log_path, "a", buffering=1, encoding="utf-8")
         self.answer = answer
@@ -80,7 +82,8 @@ class Portal(dbus.service.Object):
         state["restore_token"] = str(options["restore_token"]) if "restore_token" in options else None
         self.record("SelectDevices", types=int(options.get("types", 0)), persist_mode=state["persist_mode"],
                     restore_token=state["restore_token"])
-        return self.respond(sender, options, 0, {})
+        refused = self.strict and state["restore_token"] not in (None, *self.tokens())
+        return self.respond(sender, options, 2 if refused else 0, {})
 
     @dbus.service.method(REMOTE_DESKTOP, in_signature="osa{sv}", out_signature="o", sender_keyword="sender")
     def Start(self, session, parent_window, options, sender=None):
@@ -124,7 +127,7 @@ class Portal(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus, sys.argv[1], sys.argv[2], sys.argv[3])
+    portal = Portal(bus, sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:] == ["strict"])
     name = dbus.service.BusName(BUS_NAME, bus)  # noqa: F841 (kept for the life of the process)
     portal.record("ready")
     GLib.MainLoop().run()
