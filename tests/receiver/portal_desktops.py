@@ -92,9 +92,24 @@ class PortalDesktop:
             self.start(layout)
             self.spawn("portal", [PORTAL, "-r"])
             wait_for(self.portal_answers, "the desktop portal", timeout=60)
+        except (RuntimeError, AssertionError) as e:
+            # A machine where the desktop cannot run at all (no rights, a missing part).
+            import unittest
+            reason = "%s could not start: %s%s" % (self.DESKTOP, e, self.log_tails())
+            self.close()
+            raise unittest.SkipTest(reason)
         except Exception:
             self.close()
             raise
+
+    def log_tails(self, lines=5):
+        tails = []
+        for name in sorted(os.listdir(self.logs)):
+            with open(os.path.join(self.logs, name), "rb") as f:
+                tail = f.read().decode("utf-8", "replace").splitlines()[-lines:]
+            if tail:
+                tails.append("\n  %s: %s" % (name, "\n    ".join(tail)))
+        return "".join(tails)
 
     def program(self):
         """How the program under test joins the session: as the desktop's user (the portal
