@@ -12,7 +12,7 @@ import unittest
 from harness import ProgramTest, phone_for, wait_until
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from portal_desktops import FootOnGnome, Gnome, GnomeConsent, gnome_missing  # noqa: E402
+from portal_desktops import Gnome, GnomeConsent, gnome_missing, start_foot  # noqa: E402
 from sway_session import GtkReceiver  # noqa: E402
 
 OK = {"status": "ok"}
@@ -63,7 +63,7 @@ class TypingOnGnome(ProgramTest):
         self.assertNotIn("漢", self.type_log(prog))
 
         gtk.close()
-        foot = FootOnGnome(self.gnome)
+        foot = start_foot(self.gnome)
         self.addCleanup(foot.close)
         self.assertEqual(phone.type_text("echo Grüße\n").obj, OK)
         self.assertEqual(foot.wait_for_text("echo Grüße\n"), "echo Grüße\n")

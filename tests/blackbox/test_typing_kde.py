@@ -11,7 +11,7 @@ import unittest
 from harness import ProgramTest, phone_for
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from portal_desktops import Kde, KonsoleReceiver, kde_missing  # noqa: E402
+from portal_desktops import Kde, kde_missing, start_konsole  # noqa: E402
 from sway_session import GtkReceiver  # noqa: E402
 
 OK = {"status": "ok"}
@@ -52,7 +52,7 @@ class TypingOnKde(ProgramTest):
         self.assertEqual(gtk.wait_for_text(want), want)
         gtk.close()
 
-        konsole = KonsoleReceiver(self.kde)
+        konsole = start_konsole(self.kde)
         self.addCleanup(konsole.close)
         self.assertEqual(phone.type_text("echo Grüße €\n").obj, OK)
         self.assertEqual(konsole.wait_for_text("echo Grüße €\n"), "echo Grüße €\n")

@@ -248,16 +248,17 @@ class Kde(PortalDesktop):
         self.spawn("portal-kde", [KDE_BACKEND])
 
 
-class KonsoleReceiver:
-    """Konsole running `cat > file`: a terminal hands a line to cat at its line break."""
+class TerminalReceiver:
+    """A terminal emulator running `cat > file`: a terminal hands a line to cat at its line
+    break. The new window takes the focus once it is shown."""
 
-    def __init__(self, kde):
-        self.dir = kde.own_dir("konsole-%d" % time.monotonic_ns(), 0o755)
+    def __init__(self, desktop, name, terminal_argv):
+        self.dir = desktop.own_dir("%s-%d" % (name, time.monotonic_ns()), 0o755)
         self.path = os.path.join(self.dir, "text")
-        self.proc = kde.as_user(["konsole", "--separate", "--nofork", "-e", "sh", "-c", 'exec cat > "$0"', self.path],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(self.path), "Konsole to start", timeout=30)
-        time.sleep(1.0)  # the new window takes the focus once it is shown
+        self.proc = desktop.as_user(terminal_argv + ["sh", "-c", 'exec cat > "$0"', self.path],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(self.path), name + " to start", timeout=30)
+        time.sleep(1.0)  # no compositor here tells a test which window has the focus
 
     def text(self):
         try:
@@ -270,20 +271,16 @@ class KonsoleReceiver:
         deadline = time.time() + timeout
         while time.time() < deadline and self.text() != want:
             time.sleep(0.05)
-        time.sleep(0.2)
+        time.sleep(0.2)  # give a wrong extra character a moment to show up too
         return self.text()
 
     def close(self):
         stop(self.proc)
 
 
-class FootOnGnome(KonsoleReceiver):
-    """foot running `cat > file` on GNOME."""
+def start_konsole(kde):
+    return TerminalReceiver(kde, "konsole", ["konsole", "--separate", "--nofork", "-e"])
 
-    def __init__(self, gnome):
-        self.dir = gnome.own_dir("foot-%d" % time.monotonic_ns(), 0o755)
-        self.path = os.path.join(self.dir, "text")
-        self.proc = gnome.as_user(["foot", "sh", "-c", 'exec cat > "$0"', self.path],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(self.path), "foot to start", timeout=30)
-        time.sleep(1.0)
+
+def start_foot(gnome):
+    return TerminalReceiver(gnome, "foot", ["foot"])
