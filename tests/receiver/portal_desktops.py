@@ -23,6 +23,7 @@ GNOME_BACKEND = "/usr/libexec/xdg-desktop-portal-gnome"
 KDE_BACKEND = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 LOCALE_STAND_IN = os.path.join(HERE, "locale1_stand_in.py")
 GNOME_CONSENT = os.path.join(HERE, "gnome_consent.py")
+KWIN_ACTIVE_WINDOW = os.path.join(HERE, "kwin_active_window.py")
 PYTHON = "/usr/bin/python3"
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -247,18 +248,25 @@ class Kde(PortalDesktop):
         self.wait_for_compositor(self.kwin)
         self.spawn("portal-kde", [KDE_BACKEND])
 
+    def active_window(self):
+        """KWin's active window: its resource name and class, or nothing."""
+        proc = self.as_user([PYTHON, KWIN_ACTIVE_WINDOW], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True)
+        out, _ = proc.communicate(timeout=30)
+        return out.split()
+
 
 class TerminalReceiver:
     """A terminal emulator running `cat > file`: a terminal hands a line to cat at its line
     break. The new window takes the focus once it is shown."""
 
-    def __init__(self, desktop, name, terminal_argv):
+    def __init__(self, desktop, name, terminal_argv, settle=1.0):
         self.dir = desktop.own_dir("%s-%d" % (name, time.monotonic_ns()), 0o755)
         self.path = os.path.join(self.dir, "text")
         self.proc = desktop.as_user(terminal_argv + ["sh", "-c", 'exec cat > "$0"', self.path],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(self.path), name + " to start", timeout=30)
-        time.sleep(1.0)  # no compositor here tells a test which window has the focus
+        time.sleep(settle)  # where the compositor does not tell which window has the focus
 
     def text(self):
         try:
@@ -279,7 +287,9 @@ class TerminalReceiver:
 
 
 def start_konsole(kde):
-    return TerminalReceiver(kde, "konsole", ["konsole", "--separate", "--nofork", "-e"])
+    konsole = TerminalReceiver(kde, "konsole", ["konsole", "--separate", "--nofork", "-e"], settle=0)
+    wait_for(lambda: "konsole" in kde.active_window(), "Konsole to have the focus", timeout=30)
+    return konsole
 
 
 def start_foot(gnome):
