@@ -195,7 +195,7 @@ class RestoringThePortalSession(ProgramTest):
         with open(config, "w") as f:
             f.write(BUS_WITHOUT_ACTIVATION % self.bus)
         self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"])
-        wait_for(lambda: os.path.exists(self.bus), "the private bus")
+        wait_until(lambda: os.path.exists(self.bus), what="the private bus")
         self.start_portal()
 
     def start(self, argv):
@@ -206,7 +206,7 @@ class RestoringThePortalSession(ProgramTest):
     def start_portal(self, *extra):
         before = len(self.calls())
         self.portal = self.start(["/usr/bin/python3", FRONTEND, self.calls_file, "allow", self.tokens_file, *extra])
-        wait_for(lambda: len(self.calls()) > before, "the fake portal")
+        wait_until(lambda: len(self.calls()) > before, what="the fake portal")
 
     def calls(self):
         try:

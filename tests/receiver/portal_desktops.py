@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from x11_session import stop, wait_for
+from waiting import TextWindow, stop, wait_until
 from sway_session import UNPRIVILEGED, first_line, other_user_mapped
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -92,7 +92,7 @@ class PortalDesktop:
             self.start_bus(self.bus)
             self.start(layout)
             self.spawn("portal", [PORTAL, "-r"])
-            wait_for(self.portal_answers, "the desktop portal", timeout=60)
+            wait_until(self.portal_answers, timeout=60, what="the desktop portal")
         except (RuntimeError, AssertionError) as e:
             # A machine where the desktop cannot run at all (no rights, a missing part).
             import unittest
@@ -155,11 +155,11 @@ class PortalDesktop:
             f.write(BUS_CONFIG)
         self.spawn("bus-" + os.path.basename(path), ["dbus-daemon", "--config-file=" + config, "--nofork",
                                                      "--nopidfile", "--address=unix:path=" + path])
-        wait_for(lambda: os.path.exists(path), "a private bus")
+        wait_until(lambda: os.path.exists(path), what="a private bus")
 
     def wait_for_compositor(self, proc, timeout=60):
         socket = os.path.join(self.runtime, self.display)
-        wait_for(lambda: os.path.exists(socket) or proc.poll() is not None, "the compositor", timeout=timeout)
+        wait_until(lambda: os.path.exists(socket) or proc.poll() is not None, timeout=timeout, what="the compositor")
         if proc.poll() is not None:
             raise RuntimeError("the compositor ended at start; see " + self.logs)
 
@@ -256,31 +256,19 @@ class Kde(PortalDesktop):
         return out.split()
 
 
-class TerminalReceiver:
+class TerminalReceiver(TextWindow):
     """A terminal emulator running `cat > file`: a terminal hands a line to cat at its line
     break. The new window takes the focus once it is shown."""
+
+    TEXT_TIMEOUT = 15.0
 
     def __init__(self, desktop, name, terminal_argv, settle=1.0):
         self.dir = desktop.own_dir("%s-%d" % (name, time.monotonic_ns()), 0o755)
         self.path = os.path.join(self.dir, "text")
         self.proc = desktop.as_user(terminal_argv + ["sh", "-c", 'exec cat > "$0"', self.path],
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(self.path), name + " to start", timeout=30)
+        wait_until(lambda: os.path.exists(self.path), timeout=30, what=name + " to start")
         time.sleep(settle)  # where the compositor does not tell which window has the focus
-
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def wait_for_text(self, want, timeout=15.0):
-        deadline = time.time() + timeout
-        while time.time() < deadline and self.text() != want:
-            time.sleep(0.05)
-        time.sleep(0.2)  # give a wrong extra character a moment to show up too
-        return self.text()
 
     def close(self):
         stop(self.proc)
@@ -288,7 +276,7 @@ class TerminalReceiver:
 
 def start_konsole(kde):
     konsole = TerminalReceiver(kde, "konsole", ["konsole", "--separate", "--nofork", "-e"], settle=0)
-    wait_for(lambda: "konsole" in kde.active_window(), "Konsole to have the focus", timeout=30)
+    wait_until(lambda: "konsole" in kde.active_window(), timeout=30, what="Konsole to have the focus")
     return konsole
 
 
