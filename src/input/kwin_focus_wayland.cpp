@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -88,10 +87,13 @@ bool call_scripting(GDBusConnection* bus, const char* method, GVariant* args, in
 
 std::optional<std::vector<std::string>> ask_kwin(GDBusConnection* bus, GMainContext* context,
                                                  std::chrono::milliseconds timeout) {
-  static std::atomic<unsigned> calls{0};
-  const std::string suffix = std::to_string(::getpid()) + "_" + std::to_string(++calls);
+  // Each lookup has a connection of its own, so its unique name tells its script and object apart.
+  std::string suffix = g_dbus_connection_get_unique_name(bus) + 1;  // without the leading ':'
+  for (char& c : suffix) {
+    if (c == '.') c = '_';
+  }
   const std::string object_path = "/org/quenderlin/FocusReport" + suffix;
-  const std::string plugin = "quenderlin_focus_" + suffix;
+  const std::string plugin = "quenderlin_focus_" + std::to_string(::getpid()) + "_" + suffix;
   const int timeout_ms = static_cast<int>(timeout.count());
 
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(REPORT_XML, nullptr);
