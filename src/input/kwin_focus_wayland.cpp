@@ -1,13 +1,12 @@
 // Which window has the focus on KDE Plasma, asked of KWin through its scripting interface.
 //
-// KWin loads a script file that we write (readable by KWin, which may be another user only in
-// tests; it holds nothing secret), runs it, and the script calls the method Report of an object
-// that we export on our bus connection for the moment, with the active window's resource name
-// and class. The call is dispatched in a main context of this thread's own, iterated while we
+// KWin loads a script file that we write (in the user's runtime directory, mode 0600: KWin runs
+// as the same user, and nobody else may change what it runs), runs it, and the script calls the
+// method Report of an object that we export on our bus connection for the moment, with the
+// active window's resource name and class. The call is dispatched in a main context of this thread's own, iterated while we
 // wait; the script is unloaded and the file removed whatever happens.
 #include <fcntl.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -59,11 +58,10 @@ std::string script_text(const std::string& bus_name, const std::string& path) {
 
 // The script in a new file of its own; empty when it cannot be written.
 std::string write_script(const std::string& text) {
-  std::string path = std::string(g_get_tmp_dir()) + "/quenderlin-focus-XXXXXX.js";
-  const int fd = ::mkostemps(path.data(), 3, O_CLOEXEC);
+  std::string path = std::string(g_get_user_runtime_dir()) + "/quenderlin-focus-XXXXXX.js";
+  const int fd = ::mkostemps(path.data(), 3, O_CLOEXEC);  // mode 0600 from creation
   if (fd < 0) return {};
-  const bool written =
-      ::fchmod(fd, 0644) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
   if (!written) {
     ::unlink(path.c_str());
