@@ -3,8 +3,9 @@
 // KWin loads a script file that we write (in the user's runtime directory, mode 0600: KWin runs
 // as the same user, and nobody else may change what it runs), runs it, and the script calls the
 // method Report of an object that we export on our bus connection for the moment, with the
-// active window's resource name and class. The call is dispatched in a main context of this thread's own, iterated while we
-// wait; the script is unloaded and the file removed whatever happens.
+// active window's resource name and class. The call is dispatched in a main context of this
+// thread's own, iterated while we wait; the script is unloaded and the file removed whatever
+// happens.
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <unistd.h>
