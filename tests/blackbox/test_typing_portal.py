@@ -11,6 +11,7 @@ import tempfile
 import unittest
 
 from harness import ProgramTest, phone_for, wait_until
+from portal_desktops import start_plain_bus
 from sway_session import Sway, wayland_tool
 from sway_session import missing_tools as sway_missing
 from waiting import stop
@@ -158,19 +159,6 @@ class TypingThroughThePortal(ProgramTest):
 
 
 FRONTEND = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver/fake_portal_frontend.py")
-BUS_WITHOUT_ACTIVATION = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
 @unittest.skipIf(shutil.which("dbus-daemon") is None, "needs dbus-daemon")
@@ -191,11 +179,7 @@ class RestoringThePortalSession(ProgramTest):
         os.mkdir(self.runtime, 0o700)
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=" + self.bus)
         # A bus that starts no services: the real portal must not take the name when ours is gone.
-        config = os.path.join(self.dir, "bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_WITHOUT_ACTIVATION % self.bus)
-        self.start(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"])
-        wait_until(lambda: os.path.exists(self.bus), what="the private bus")
+        self.addCleanup(stop, start_plain_bus(self.bus))
         self.start_portal()
 
     def start(self, argv):

@@ -34,6 +34,33 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 """  # the one with the D-Bus and GTK bindings
 
 
+PLAIN_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def start_plain_bus(path, env=None):
+    """A session bus at path that starts no services (so no real portal or KWin takes a name
+    that a fake of the test's own leaves); the running dbus-daemon."""
+    config = path + ".conf"
+    with open(config, "w") as f:
+        f.write(PLAIN_BUS_CONFIG % path)
+    proc = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: os.path.exists(path), what="a private bus")
+    return proc
+
+
 def missing(paths_and_tools):
     gone = []
     for item in paths_and_tools:
