@@ -73,9 +73,8 @@ void paste_via_clipboard(const std::string& text, TypingContext& tools) {
 
 void type_text_via_clipboard(const std::string& text, TypingContext& tools) {
   if (text.empty()) return;
-  if (tools.clipboard == nullptr || focus_is_terminal(tools.keyboard)) {
-    // Nothing to paste with (GNOME's portal path), or a terminal, which takes Control+V as ^V.
-    type_chars(decode_utf8(text), tools);
+  if (focus_is_terminal(tools.keyboard)) {
+    type_chars(decode_utf8(text), tools);  // a terminal would take Control+V as a ^V
     return;
   }
   try {

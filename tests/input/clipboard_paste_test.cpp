@@ -157,14 +157,13 @@ TEST_F(ClipboardFixture, KeystrokeFailingHalfWayLeavesNoKeyDown) {
   EXPECT_EQ(rec.events, (Events{"press control", "pause 20", "press v", "release v", "release control"}));
 }
 
-// GNOME's portal path has no clipboard: the phrase is typed key by key, and since nothing
-// failed the typing log gets nothing.
-TEST(ClipboardPath, NoClipboardTypesCharactersAtOnce) {
+TEST(ClipboardPath, NoClipboardFailsAtOnceAndTypesCharacters) {
   Recorder rec;
   FakeKeyboard keyboard{rec};
   TypingContext tools{keyboard, nullptr, rec.pause(), rec.clock(), rec.log()};
   type_text_via_clipboard("ab", tools);
-  EXPECT_EQ(rec.events, (Events{"type a", "pause 8", "type b", "pause 8", "finish typing"}));
+  EXPECT_EQ(rec.events, (Events{"log clipboard failed -> char typing: ClipboardError: no clipboard in this session",
+                                "type a", "pause 8", "type b", "pause 8", "finish typing"}));
 }
 
 TEST_F(ClipboardFixture, EmptyTextTouchesNothing) {
