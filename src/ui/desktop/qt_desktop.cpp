@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <mutex>
 
 #include "security/pairing.hpp"
@@ -37,10 +38,14 @@ class QtDesktop : public app::Desktop {
     }
     if (!already_open) {
       post_to_gui_thread([this, start_tab, opened_by] { show_window(start_tab, opened_by); });
-    } else if (opened_by == OpenedBy::desktop && start_tab != "info" && pairing_.snapshot().stopped) {
-      // The open window stays as it is, unless it shows a stopped pairing and the tray's pairing
-      // row asks for a code: the window shows the new one at its next tick.
-      pairing_.open(security::PAIR_TTL_TRAY);
+    } else if (opened_by == OpenedBy::desktop) {
+      // The open window keeps its tab and code, unless it shows a stopped pairing and the tray's
+      // pairing row asks for a code: the window shows the new one at its next tick. Either way
+      // the user asked for it, so it takes the focus.
+      if (start_tab != "info" && pairing_.snapshot().stopped) pairing_.open(security::PAIR_TTL_TRAY);
+      post_to_gui_thread([this] {
+        if (window_) window_->take_focus();
+      });
     }
   }
 
@@ -48,7 +53,8 @@ class QtDesktop : public app::Desktop {
     try {
       auto* window =
           new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab, opened_by);
-      window->show();
+      window_ = window;
+      window->present();
     } catch (...) {
       clear_open();  // a window that could not be built must not block the next one
       throw;
@@ -63,8 +69,9 @@ class QtDesktop : public app::Desktop {
   const app::ProcessInfo& info_;
   security::Pairing& pairing_;
   system::UpdateSlot& updates_;
-  FontCache fonts_;  // used on the GUI thread only
-  QrCache qr_;       // used on the GUI thread only
+  FontCache fonts_;              // used on the GUI thread only
+  QrCache qr_;                   // used on the GUI thread only
+  QPointer<PairWindow> window_;  // the open window, if any; on the GUI thread only
   std::mutex pair_win_lock_;
   bool pair_win_open_ = false;
 };

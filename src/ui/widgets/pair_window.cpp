@@ -3,17 +3,21 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 
 #include "base/product.hpp"
 #include "security/pairing.hpp"
+#include "ui/card_speech.hpp"
 #include "ui/drawing/glyph.hpp"
-#include "ui/widgets/info_page.hpp"
 #include "ui/drawing/rounding.hpp"
-#include "ui/widgets/style.hpp"
 #include "ui/platform/window_chrome.hpp"
+#include "ui/widgets/info_page.hpp"
+#include "ui/widgets/style.hpp"
 
 namespace quenderlin::ui {
 
@@ -30,6 +34,7 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, Opened
   Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
   if (has_tool_window_style()) flags |= Qt::Tool;
   setWindowFlags(flags);
+  focus_ = new WindowFocus(*this, opened_by == OpenedBy::desktop);
   paint_background(*this, BRAND.BG);
 
   winId();  // the native window exists from here on
@@ -56,6 +61,7 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, Opened
   }
   render();
   select(start_tab == "info" ? "info" : "code");
+  tabs_.at(selected_)->setFocus();  // where the keyboard starts once the window is active
   ticker_.setInterval(1000);
   connect(&ticker_, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
   tick();
@@ -83,7 +89,7 @@ void PairWindow::place() {
 }
 
 QWidget* PairWindow::make_tab_bar() {
-  auto* bar = new QWidget(this);
+  auto* bar = new PageTabBar(this);
   bar->setFixedHeight(TAB_H);
   paint_background(*bar, BRAND.SURFACE);
   auto* row = new QHBoxLayout(bar);
@@ -91,12 +97,12 @@ QWidget* PairWindow::make_tab_bar() {
   row->setSpacing(0);
   for (const auto& [key, text] :
        {std::pair<std::string, const char*>{"code", "Device code"}, {"info", "System info"}}) {
-    auto* tab = new PressLabel(QString::fromUtf8(text), bar);
+    auto* tab = new PageTab(QString::fromUtf8(text), bar);
     tab->setAlignment(Qt::AlignCenter);
     tab->setFont(body_font());
     tab->setCursor(Qt::PointingHandCursor);
-    set_text_colours(*tab, BRAND.MUTED, BRAND.SURFACE);
     tab->on_press = [this, key = key] { select(key); };
+    tab->on_step = [this](int step) { step_tab(step, Qt::TabFocusReason); };
     // Both tabs expand alike: each gets its text's width plus an equal share of what is left.
     tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     row->addWidget(tab);
@@ -117,15 +123,44 @@ QWidget* PairWindow::make_code_page() {
   card_->on_motion = [this](QPoint p) { on_card_motion(p); };
   card_->on_press = [this](QPoint p) { on_card_press(p); };
   card_->on_leave = [this] { set_hover(false); };
+  controls_ = std::make_unique<CardControls>(*card_, [this] { new_code(); });
   column->addWidget(card_, 0, Qt::AlignTop | Qt::AlignHCenter);
   column->addStretch(1);
   return page;
 }
 
 void PairWindow::select(const std::string& tab) {
-  for (auto& [key, label] : tabs_) set_text_colours(*label, key == tab ? BRAND.INK : BRAND.MUTED, BRAND.SURFACE);
+  selected_ = tab;
+  for (auto& [key, label] : tabs_) label->set_selected(key == tab);
   stack_->setCurrentWidget(pages_.at(tab));
 }
+
+// The next or the previous tab (Ctrl+Tab, Ctrl+Page Down; arrows on a tab), focused.
+void PairWindow::step_tab(int step, Qt::FocusReason reason) {
+  static constexpr std::array<const char*, 2> ORDER{"code", "info"};
+  const auto at = static_cast<std::size_t>(std::find(ORDER.begin(), ORDER.end(), selected_) - ORDER.begin());
+  const std::size_t next = (at + (step > 0 ? 1 : ORDER.size() - 1)) % ORDER.size();
+  select(ORDER[next]);
+  tabs_.at(selected_)->setFocus(reason);
+}
+
+void PairWindow::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+  const int key = event->key();
+  if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+  } else if (ctrl && (key == Qt::Key_Tab || key == Qt::Key_PageDown)) {
+    step_tab(1, Qt::ShortcutFocusReason);
+  } else if (ctrl && (key == Qt::Key_Backtab || key == Qt::Key_PageUp)) {
+    step_tab(-1, Qt::ShortcutFocusReason);
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void PairWindow::present() { focus_->show(); }
+
+void PairWindow::take_focus() { focus_->take(); }
 
 void PairWindow::render() {
   const security::Pairing::Snapshot snap = deps_.pairing.snapshot();
@@ -137,6 +172,7 @@ void PairWindow::render() {
   pixmap.setDevicePixelRatio(scale_);
   card_->setPixmap(pixmap);
   button_ = card.button;
+  controls_->say(card_speech(snap.code, remaining, snap.stopped));
 }
 
 void PairWindow::tick() {
@@ -160,7 +196,10 @@ void PairWindow::set_hover(bool hover) {
 }
 
 void PairWindow::on_card_press(QPoint point) {
-  if (!button_.contains(point.x(), point.y())) return;
+  if (button_.contains(point.x(), point.y())) new_code();
+}
+
+void PairWindow::new_code() {
   deps_.pairing.open(security::PAIR_TTL_TRAY);
   render();
 }

@@ -7,12 +7,16 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/process_info.hpp"
+#include "ui/card_access.hpp"
 #include "ui/drawing/pair_card.hpp"
 #include "ui/drawing/qr.hpp"
+#include "ui/page_tab.hpp"
 #include "ui/widgets/widgets.hpp"
+#include "ui/window_focus.hpp"
 
 namespace quenderlin::security {
 class Pairing;
@@ -34,7 +38,9 @@ struct PairWindowDeps {
 };
 
 // Who asked for the window: someone at the desktop (the tray) gets a fresh code whatever
-// happened before; a phone's request does not renew a pairing that wrong codes have stopped.
+// happened before, and the window takes the keyboard focus; a phone's request does not renew a
+// pairing that wrong codes have stopped, and its window leaves the focus where it is until the
+// user clicks it.
 enum class OpenedBy { desktop, phone };
 
 class PairWindow : public QWidget {
@@ -42,9 +48,14 @@ class PairWindow : public QWidget {
   PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by = OpenedBy::desktop);
 
   void select(const std::string& tab);
+  // Shows the window by the focus rule of who opened it.
+  void present();
+  // The user asked for the open window again: it takes the focus.
+  void take_focus();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void place();
@@ -56,15 +67,20 @@ class PairWindow : public QWidget {
   void on_card_motion(QPoint point);
   void on_card_press(QPoint point);
   void set_hover(bool hover);
+  void new_code();
+  void step_tab(int step, Qt::FocusReason reason);
 
   PairWindowDeps deps_;
   double scale_ = 1.0;
   bool hover_ = false;
   PixelBox button_;
-  std::map<std::string, PressLabel*> tabs_;
+  std::map<std::string, PageTab*> tabs_;
+  std::string selected_;
   std::map<std::string, QWidget*> pages_;
   QStackedWidget* stack_ = nullptr;
   CardLabel* card_ = nullptr;
+  std::unique_ptr<CardControls> controls_;
+  WindowFocus* focus_ = nullptr;
   QTimer ticker_;
   bool closed_ = false;
 };
