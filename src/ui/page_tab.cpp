@@ -62,8 +62,11 @@ void install_tab_interfaces() {
 
 PageTabBar::PageTabBar(QWidget* parent) : QWidget(parent) { install_tab_interfaces(); }
 
-PageTab::PageTab(const QString& text, QWidget* parent) : QLabel(text, parent) {
+// The text is set only here: QLabel's own constructor would have Qt make its label interface
+// for the object before it is a PageTab, and keep that one.
+PageTab::PageTab(const QString& text, QWidget* parent) : QLabel(parent) {
   install_tab_interfaces();
+  setText(text);
   setFocusPolicy(Qt::StrongFocus);
   set_selected(false);
 }
