@@ -1,7 +1,9 @@
 // A plain X11 text window for the end-to-end tests: whatever is typed or pasted into it is
 // written to the file named on the command line after every change (replaced atomically), the
 // number of pastes it took to the same name with ".pastes" appended, and "ready" is printed
-// once the window has the keyboard focus.
+// once the window has the keyboard focus. It fills the screen and takes the focus back whenever
+// it loses it, unless "--focus-once" follows the file name (for tests of who takes the focus):
+// then it is an ordinary window that leaves the desktop's panel in view and is focused once.
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -41,17 +43,24 @@ class Edit : public QPlainTextEdit {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fputs("usage: receiver OUTPUT_FILE\n", stderr);
+    std::fputs("usage: receiver OUTPUT_FILE [--focus-once]\n", stderr);
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
+  const bool focus_once = argc > 2 && QByteArray(argv[2]) == "--focus-once";
   Edit edit(output + QStringLiteral(".pastes"));
   edit.setWindowTitle("Receiver");
   QObject::connect(&edit, &QPlainTextEdit::textChanged, [&] { save(output, edit.toPlainText().toUtf8()); });
-  edit.showFullScreen();
+  if (focus_once) {
+    edit.setGeometry(40, 40, 640, 400);
+    edit.show();
+  } else {
+    edit.showFullScreen();
+  }
   bool announced = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (announced && focus_once) return;
     if (!edit.hasFocus() || !edit.isActiveWindow()) {
       edit.activateWindow();
       edit.setFocus();

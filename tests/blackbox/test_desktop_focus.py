@@ -1,0 +1,108 @@
+"""Who has the keyboard when the pairing window appears, under a real window manager (icewm on
+Xvfb): a window that a phone asked for leaves the focus with the editor the user types in, and
+the next phrase lands there; a click makes it an ordinary window that the keyboard works (Escape
+closes it). A window opened from the tray takes the focus."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import harness
+from harness import ProgramTest, phone_for
+from desktop_session import TAB_H, Xvfb, start_tray_host
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
+from x11_session import RECEIVER, stop  # noqa: E402
+
+REQUEST_PAIR = b"POST /request-pair HTTP/1.0\r\nContent-Length: 0\r\n\r\n"
+OK = {"status": "ok"}
+
+
+def missing_tools():
+    return [t for t in ("Xvfb", "icewm", "xdotool") if shutil.which(t) is None] + \
+        ([] if os.path.exists(RECEIVER) else ["receiver"])
+
+
+class Editor:
+    """The receiver window, focused once and then left alone (it does not take the focus back)."""
+
+    def __init__(self, xvfb):
+        self.dir = tempfile.mkdtemp(prefix="editor-")
+        self.path = os.path.join(self.dir, "text")
+        env = dict(os.environ, DISPLAY=xvfb.display, XDG_RUNTIME_DIR=self.dir)
+        self.proc = subprocess.Popen([RECEIVER, self.path, "--focus-once"], env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        if self.proc.stdout.readline().strip() != "ready":
+            self.close()
+            raise AssertionError("the editor did not get the focus")
+
+    def text(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        stop(self.proc)
+        self.proc.stdout.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+@unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
+class FocusTest(ProgramTest):
+    def setUp(self):
+        super().setUp()
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        start_tray_host(self.xvfb)
+        self.editor = Editor(self.xvfb)
+        self.addCleanup(self.editor.close)
+
+    def focus(self):
+        return int(self.xvfb.run("xdotool", "getwindowfocus").stdout.decode().strip() or 0)
+
+    def wait_for_window(self):
+        return harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
+
+    def test_a_phones_window_leaves_the_focus_until_clicked(self):
+        prog, _ = self.console(env=self.xvfb.env)
+        phone = phone_for(prog)
+        editor = self.focus()
+        status, _, _ = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=prog.port))
+        self.assertEqual(status, 200)
+        window = self.wait_for_window()
+        time.sleep(1.0)  # long enough for a window manager to hand the focus over, were it asked to
+        self.assertEqual(self.focus(), editor)
+        answer = phone.type_text("still here")
+        self.assertEqual((answer.status, answer.obj), (200, OK))
+        harness.wait_until(lambda: self.editor.text() == "still here", what="the phrase in the editor")
+
+        x, y, _, _ = self.xvfb.geometry(window)
+        self.xvfb.click(x + 170, y + TAB_H + 60)  # the card's glyph: nothing to press there
+        harness.wait_until(lambda: self.focus() == window, what="the clicked window to take the focus")
+        self.xvfb.run("xdotool", "key", "Escape")
+        harness.wait_until(lambda: not self.xvfb.windows(), what="Escape to close the window")
+
+    def test_the_trays_window_takes_the_focus(self):
+        prog = harness.Program(env=self.xvfb.env)
+        self.programs.append(prog)
+        editor = self.focus()
+
+        def icon():
+            out = self.xvfb.run("xdotool", "search", "--onlyvisible", "--class", "quenderlin").stdout.decode()
+            return [int(w) for w in out.split()]
+        x, y, w, h = self.xvfb.geometry(harness.wait_until(icon, what="the tray icon")[0])
+        self.xvfb.click(x + w // 2, y + h // 2)  # a left click: "Pair a device…"
+        window = self.wait_for_window()
+        harness.wait_until(lambda: self.focus() == window, what="the tray's window to take the focus")
+        self.assertNotEqual(window, editor)
+        self.xvfb.run("xdotool", "key", "Escape")
+        harness.wait_until(lambda: not self.xvfb.windows(), what="Escape to close the window")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
