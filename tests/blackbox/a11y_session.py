@@ -51,6 +51,10 @@ class AccessibilityBus:
             raise AssertionError("atspi_probe %s failed: %s" % (" ".join(args), out.stderr.decode()))
         return json.loads(out.stdout)
 
+    def probe_in_background(self, *args):
+        return subprocess.Popen([sys.executable, PROBE, *args], env=self._probe_env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+
     def tree(self):
         return self.probe("tree")
 
@@ -58,7 +62,8 @@ class AccessibilityBus:
         if self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(timeout=10)
-        self.proc.stdout.close()
+        if not self.proc.stdout.closed:
+            self.proc.stdout.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
