@@ -18,6 +18,7 @@ test_pkgs=(
   sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
   qt6-wayland xwayland
   mutter xdg-desktop-portal-gnome kwin-wayland xdg-desktop-portal-kde qtwayland5 konsole
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin
   imagemagick dex
   g++-mingw-w64-x86-64
   clang libclang-rt-14-dev llvm-14 libfaketime
