@@ -103,6 +103,19 @@ TEST_F(PairWindowAccessTest, TheCardIsReadAndNewCodeIsAButton) {
   EXPECT_FALSE(named<QWidget>(spelled));
 }
 
+TEST_F(PairWindowAccessTest, AStoppedPairingIsWhatIsRead) {
+  pairing_.open(security::PAIR_TTL_TRAY);
+  while (!pairing_.snapshot().stopped) {
+    if (!pairing_.snapshot().code) pairing_.renew(security::PAIR_TTL_TRAY);
+    pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000");
+  }
+  open(OpenedBy::phone);
+  EXPECT_TRUE(named<QWidget>("Pairing stopped. Press New code to pair"));
+  EXPECT_FALSE(named<QWidget>("Time left: 2 minutes"));
+  named<QPushButton>("New code")->click();
+  EXPECT_TRUE(named<QWidget>("Time left: 2 minutes"));
+}
+
 TEST_F(PairWindowAccessTest, TabsArePageTabsThatPressAndStep) {
   open();
   auto* code_tab = named<QLabel>("Device code");
