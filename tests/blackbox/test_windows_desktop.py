@@ -188,6 +188,26 @@ class Desktop(DesktopTest):
                       for text in re.findall(r"--- qt critical [0-9:]+ ---\n(.*)\n", this_run)]
         self.assertEqual(len(complaints), len(set(complaints)), complaints)
 
+    def test_a_phones_window_leaves_the_focus_and_works_with_the_keyboard_once_clicked(self):
+        receiver = self.receiver("Editor")
+        prog, banner = self.console()
+        phone = qp.Phone("127.0.0.1", prog.port)
+        phone.pair(harness.pairing_code(banner))
+        self.request_pair()
+        window = self.wait_for_window()
+        time.sleep(1.0)  # long enough for the window to take the focus, were it going to
+        self.assertEqual(phone.type_text("still here").obj, {"status": "ok"})
+        receiver.wait_for("still here")
+
+        code = harness.wait_until(lambda: read_code(self.screen, window), 30, "a readable code")
+        x, y, _, _ = self.screen.client_area(window)
+        self.screen.click(x + 170, y + TAB_H + 60)  # the card's glyph: the user activates the window
+        self.screen.run("xdotool", "key", "Tab", "Tab", "Return")  # "New code"
+        harness.wait_until(lambda: read_code(self.screen, window) not in (None, code), 30, "a new code")
+        self.screen.run("xdotool", "key", "Escape")
+        harness.wait_until(lambda: not self.screen.named("Quenderlin"), 10, "Escape to close the window")
+        self.assertEqual(receiver.text(), "still here")
+
     def test_a_second_tray_start_shows_the_first_ones_window_and_ends(self):
         first = self.program()
         harness.wait_for_port(8765, timeout=60)
