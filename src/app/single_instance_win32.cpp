@@ -27,6 +27,8 @@ void TrayInstance::record_port(int port) noexcept {
   }
 }
 
+void let_holder_take_the_foreground() noexcept { ::AllowSetForegroundWindow(ASFW_ANY); }
+
 TrayInstance::~TrayInstance() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
