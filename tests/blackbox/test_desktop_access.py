@@ -4,12 +4,13 @@ readable time left, page tabs and a "New code" button whose action makes a new c
 keyboard alone reaches and presses everything and closes the window; and a reader that reads
 while the window closes, or a bus that goes away, changes nothing for the window."""
 import re
+import time
 import unittest
 
 import harness
 from harness import ProgramTest, phone_for
 from a11y_session import AccessibilityBus, missing_tools, nodes_with
-from desktop_session import TAB_H, Xvfb, read_code, start_tray_host
+from desktop_session import TAB_H, Xvfb, read_code, save_screenshot, start_tray_host
 
 import quenderlin_phone as qp
 
@@ -90,6 +91,8 @@ class AccessibleWindowTest(ProgramTest):
         self.xvfb.run("xdotool", "key", "Tab", "Tab")
         harness.wait_until(lambda: nodes_with(self.bus.tree(), name="New code", state="focused"),
                            what="Tab to reach New code")
+        time.sleep(0.3)  # the ring is painted after the focus moved
+        save_screenshot(self.xvfb, "pair-window-keyboard.png", crop=self.xvfb.geometry(window))
         for key in ("Return", "space"):
             with self.subTest(key=key):
                 self.xvfb.run("xdotool", "key", key)
