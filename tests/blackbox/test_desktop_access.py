@@ -46,8 +46,11 @@ class AccessibleWindowTest(ProgramTest):
         return harness.wait_until(spoken, what="a code in the accessible tree")
 
     def shown_code(self, window, unlike=None):
-        return harness.wait_until(lambda: (lambda c: c if c and c != unlike else None)(read_code(self.xvfb, window)),
-                                  what="a readable code on the card")
+        """The code read off the card (once it differs from unlike)."""
+        def readable():
+            code = read_code(self.xvfb, window)
+            return code if code and code != unlike else None
+        return harness.wait_until(readable, what="a readable code on the card")
 
     def selected_tab(self):
         return [t["name"] for t in nodes_with(self.bus.tree(), role="page tab", state="selected")]
