@@ -12,6 +12,7 @@
 #include "app/console_text.hpp"
 #include "app/crash_log.hpp"
 #include "app/desktop_session.hpp"
+#include "app/foreground.hpp"
 #include "app/headless_desktop.hpp"
 #include "app/modes.hpp"
 #include "base/clock.hpp"
@@ -127,6 +128,7 @@ int run(OwnedState& state, int argc, char** argv) {
   if (app::is_tray_mode(cmd)) {
     tray_instance = app::TrayInstance::claim(state.info.config_dir).release();  // held until the end
     if (tray_instance == nullptr) {
+      app::let_other_process_take_the_foreground();
       app::ask_holder_to_show_pair_window(state.info.config_dir);
       return 0;
     }

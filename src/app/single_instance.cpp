@@ -22,7 +22,6 @@ void ask_holder_to_show_pair_window(const std::filesystem::path& config_dir) noe
   try {
     const std::optional<int> port = recorded_tray_port(config_dir);
     if (!port) return;
-    let_holder_take_the_foreground();
     (void)net::exchange_on_loopback(*port,
                                     "POST /request-pair HTTP/1.0\r\nHost: 127.0.0.1\r\n"
                                     "Content-Length: 0\r\n\r\n",

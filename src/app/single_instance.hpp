@@ -40,11 +40,6 @@ class TrayInstance {
 // The port that the holder recorded; nothing when the file holds no port.
 std::optional<int> recorded_tray_port(const std::filesystem::path& config_dir);
 
-// Lets the tray process that holds the lock bring its window to the front: this start was the
-// user's, the holder's window takes the focus for it (Windows gives a process that had no input
-// the foreground only when the one that had it allows it). Nothing elsewhere.
-void let_holder_take_the_foreground() noexcept;
-
 // Asks the tray process that holds the lock to show its pairing window; best effort, and bounded
 // to a few seconds when that process does not answer.
 void ask_holder_to_show_pair_window(const std::filesystem::path& config_dir) noexcept;

@@ -23,8 +23,6 @@ std::unique_ptr<TrayInstance> TrayInstance::claim(const std::filesystem::path& c
 }
 
 // Written in place: the lock belongs to this file's inode, so it is never replaced.
-void let_holder_take_the_foreground() noexcept {}
-
 void TrayInstance::record_port(int port) noexcept {
   if (handle_ < 0) return;
   const int fd = static_cast<int>(handle_);

@@ -27,8 +27,6 @@ void TrayInstance::record_port(int port) noexcept {
   }
 }
 
-void let_holder_take_the_foreground() noexcept { ::AllowSetForegroundWindow(ASFW_ANY); }
-
 TrayInstance::~TrayInstance() {
   if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }

@@ -1,0 +1,7 @@
+#include "app/foreground.hpp"
+
+namespace quenderlin::app {
+
+void let_other_process_take_the_foreground() noexcept {}
+
+}  // namespace quenderlin::app
