@@ -60,6 +60,7 @@ class AccessibleWindowTest(ProgramTest):
         code = self.spoken_code()
         self.assertEqual(code, self.shown_code(window))
         tree = self.bus.tree()
+        self.assertEqual(len(nodes_with(tree, role="frame", name="Quenderlin")), 1)
         self.assertEqual(len(nodes_with(tree, role="page tab list")), 1)
         tabs = [(t["name"], "selectable" in t["states"], "selected" in t["states"], "Press" in t["actions"])
                 for t in nodes_with(tree, role="page tab")]
@@ -87,6 +88,7 @@ class AccessibleWindowTest(ProgramTest):
     def test_keyboard_alone_reaches_and_presses_everything_and_closes_the_window(self):
         window = self.open_window()
         code = self.spoken_code()
+        self.assertFalse(nodes_with(self.bus.tree(), role="frame", state="active"))  # a phone asked for it
         x, y, _, _ = self.xvfb.geometry(window)
         self.xvfb.click(x + 170, y + TAB_H + 60)  # the user activates the window (the card's glyph)
         harness.wait_until(lambda: nodes_with(self.bus.tree(), name="Device code", state="focused"),

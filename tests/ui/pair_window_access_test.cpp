@@ -121,6 +121,7 @@ TEST_F(PairWindowAccessTest, TabsArePageTabsThatPressAndStep) {
   auto* code_tab = named<QLabel>("Device code");
   auto* info_tab = named<QLabel>("System info");
   ASSERT_TRUE(code_tab && info_tab);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(window_.data())->role(), QAccessible::Window);
   QAccessibleInterface* info = QAccessible::queryAccessibleInterface(info_tab);
   EXPECT_EQ(info->role(), QAccessible::PageTab);
   EXPECT_EQ(info->parent()->role(), QAccessible::PageTabList);

@@ -12,6 +12,7 @@
 
 #include "base/product.hpp"
 #include "security/pairing.hpp"
+#include "ui/accessibility.hpp"
 #include "ui/card_speech.hpp"
 #include "ui/drawing/glyph.hpp"
 #include "ui/drawing/rounding.hpp"
@@ -29,6 +30,7 @@ double display_scale(QWidget& window) {
 }
 
 PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by) : deps_(std::move(deps)) {
+  install_accessible_interfaces();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromUtf8(base::PRODUCT_NAME));
   Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
