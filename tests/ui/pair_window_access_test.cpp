@@ -11,8 +11,8 @@
 #include <QWindow>
 
 #include "security/pairing.hpp"
-#include "ui/card_speech.hpp"
-#include "ui/pair_window.hpp"
+#include "ui/widgets/card_speech.hpp"
+#include "ui/widgets/pair_window.hpp"
 
 namespace quenderlin::ui {
 namespace {
@@ -54,7 +54,9 @@ bool process_until(const std::function<bool()>& done) {
 class PairWindowAccessTest : public testing::Test {
  protected:
   PairWindow& open(OpenedBy opened_by = OpenedBy::desktop) {
-    window_ = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [] {}}, "code", opened_by);
+    window_ =
+        new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [] {}}, "code", opened_by,
+                       opened_by == OpenedBy::desktop ? net::PairWindowOrigin::user : net::PairWindowOrigin::phone);
     window_->present();
     if (opened_by == OpenedBy::desktop) {
       EXPECT_TRUE(process_until([&] { return window_->isActiveWindow(); }));

@@ -18,18 +18,19 @@ class QtDesktop : public app::Desktop {
       : info_(info), pairing_(pairing), updates_(updates) {}
 
   // The routes' way in: a phone, or a second start of the program over loopback. Both are shown
-  // as a phone's request.
-  void open_pair_window(const std::string& start_tab, net::PairWindowOrigin) override {
-    open_window(start_tab, OpenedBy::phone);
+  // as a phone's request for the code; the window of a second start takes the focus.
+  void open_pair_window(const std::string& start_tab, net::PairWindowOrigin origin) override {
+    open_window(start_tab, OpenedBy::phone, origin);
   }
 
   app::TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override {
-    const TrayDeps deps{updates_, [this](const std::string& tab) { open_window(tab, OpenedBy::desktop); }};
+    const TrayDeps deps{
+        updates_, [this](const std::string& tab) { open_window(tab, OpenedBy::desktop, net::PairWindowOrigin::user); }};
     return ui::run_tray(deps, server, port);
   }
 
  private:
-  void open_window(const std::string& start_tab, OpenedBy opened_by) {
+  void open_window(const std::string& start_tab, OpenedBy opened_by, net::PairWindowOrigin origin) {
     bool already_open = false;
     {
       std::lock_guard lock(pair_win_lock_);
@@ -37,22 +38,25 @@ class QtDesktop : public app::Desktop {
       pair_win_open_ = true;
     }
     if (!already_open) {
-      post_to_gui_thread([this, start_tab, opened_by] { show_window(start_tab, opened_by); });
-    } else if (opened_by == OpenedBy::desktop) {
-      // The open window keeps its tab and code, unless it shows a stopped pairing and the tray's
-      // pairing row asks for a code: the window shows the new one at its next tick. Either way
-      // the user asked for it, so it takes the focus.
-      if (start_tab != "info" && pairing_.snapshot().stopped) pairing_.open(security::PAIR_TTL_TRAY);
+      post_to_gui_thread([this, start_tab, opened_by, origin] { show_window(start_tab, opened_by, origin); });
+      return;
+    }
+    // The open window keeps its tab and code, unless it shows a stopped pairing and the tray's
+    // pairing row asks for a code: the window shows the new one at its next tick.
+    if (opened_by == OpenedBy::desktop && start_tab != "info" && pairing_.snapshot().stopped) {
+      pairing_.open(security::PAIR_TTL_TRAY);
+    }
+    if (origin == net::PairWindowOrigin::user) {
       post_to_gui_thread([this] {
-        if (window_) window_->take_focus();
+        if (window_) window_->take_focus();  // the user asked for it again
       });
     }
   }
 
-  void show_window(const std::string& start_tab, OpenedBy opened_by) {
+  void show_window(const std::string& start_tab, OpenedBy opened_by, net::PairWindowOrigin origin) {
     try {
-      auto* window =
-          new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab, opened_by);
+      auto* window = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab,
+                                    opened_by, origin);
       window_ = window;
       window->present();
     } catch (...) {

@@ -12,8 +12,8 @@
 
 #include "base/product.hpp"
 #include "security/pairing.hpp"
-#include "ui/accessibility.hpp"
-#include "ui/card_speech.hpp"
+#include "ui/widgets/accessibility.hpp"
+#include "ui/widgets/card_speech.hpp"
 #include "ui/drawing/glyph.hpp"
 #include "ui/drawing/rounding.hpp"
 #include "ui/platform/window_chrome.hpp"
@@ -29,14 +29,16 @@ double display_scale(QWidget& window) {
   return ratio > 0.0 ? ratio : 1.0;
 }
 
-PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by) : deps_(std::move(deps)) {
+PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by,
+                       net::PairWindowOrigin origin)
+    : deps_(std::move(deps)) {
   install_accessible_interfaces();
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromUtf8(base::PRODUCT_NAME));
   Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
   if (has_tool_window_style()) flags |= Qt::Tool;
   setWindowFlags(flags);
-  focus_ = new WindowFocus(*this, opened_by == OpenedBy::desktop);
+  focus_ = new WindowFocus(*this, origin == net::PairWindowOrigin::user);
   paint_background(*this, BRAND.BG);
 
   winId();  // the native window exists from here on

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "app/process_info.hpp"
-#include "ui/card_access.hpp"
+#include "net/server_context.hpp"
+#include "ui/widgets/card_access.hpp"
 #include "ui/drawing/pair_card.hpp"
 #include "ui/drawing/qr.hpp"
-#include "ui/page_tab.hpp"
+#include "ui/widgets/page_tab.hpp"
 #include "ui/widgets/widgets.hpp"
-#include "ui/window_focus.hpp"
+#include "ui/widgets/window_focus.hpp"
 
 namespace quenderlin::security {
 class Pairing;
@@ -38,14 +39,15 @@ struct PairWindowDeps {
 };
 
 // Who asked for the window: someone at the desktop (the tray) gets a fresh code whatever
-// happened before, and the window takes the keyboard focus; a phone's request does not renew a
-// pairing that wrong codes have stopped, and its window leaves the focus where it is until the
-// user clicks it.
+// happened before; a phone's request does not renew a pairing that wrong codes have stopped.
 enum class OpenedBy { desktop, phone };
 
 class PairWindow : public QWidget {
  public:
-  PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by = OpenedBy::desktop);
+  // A window that the user asked for takes the keyboard focus; a phone's leaves it where it is
+  // until the user clicks the window.
+  PairWindow(PairWindowDeps deps, const std::string& start_tab, OpenedBy opened_by = OpenedBy::desktop,
+             net::PairWindowOrigin origin = net::PairWindowOrigin::user);
 
   void select(const std::string& tab);
   // Shows the window by the focus rule of who opened it.

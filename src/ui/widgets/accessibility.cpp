@@ -1,10 +1,10 @@
-#include "ui/accessibility.hpp"
+#include "ui/widgets/accessibility.hpp"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "ui/page_tab.hpp"
-#include "ui/widgets.hpp"
+#include "ui/widgets/page_tab.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace quenderlin::ui {
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/focus_ring.hpp"
+#include "ui/widgets/focus_ring.hpp"
 
 #include <QFocusEvent>
 #include <QPen>
 
-#include "ui/brand_tokens.hpp"
-#include "ui/style.hpp"
+#include "ui/drawing/brand_tokens.hpp"
+#include "ui/widgets/style.hpp"
 
 namespace quenderlin::ui {
 

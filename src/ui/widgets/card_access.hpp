@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <functional>
 
-#include "ui/card_speech.hpp"
-#include "ui/focus_ring.hpp"
+#include "ui/widgets/card_speech.hpp"
+#include "ui/widgets/focus_ring.hpp"
 
 namespace quenderlin::ui {
 

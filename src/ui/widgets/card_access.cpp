@@ -1,6 +1,6 @@
-#include "ui/card_access.hpp"
+#include "ui/widgets/card_access.hpp"
 
-#include "ui/widgets.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace quenderlin::ui {
 namespace {

@@ -1,12 +1,12 @@
-#include "ui/page_tab.hpp"
+#include "ui/widgets/page_tab.hpp"
 
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "ui/accessibility.hpp"
-#include "ui/style.hpp"
-#include "ui/widgets.hpp"
+#include "ui/widgets/accessibility.hpp"
+#include "ui/widgets/style.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace quenderlin::ui {
 namespace {

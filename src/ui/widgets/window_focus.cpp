@@ -1,4 +1,4 @@
-#include "ui/window_focus.hpp"
+#include "ui/widgets/window_focus.hpp"
 
 #include <QEvent>
 #include <QWindow>

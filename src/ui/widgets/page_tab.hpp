@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "ui/focus_ring.hpp"
+#include "ui/widgets/focus_ring.hpp"
 
 namespace quenderlin::ui {
 

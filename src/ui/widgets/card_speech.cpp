@@ -1,8 +1,8 @@
-#include "ui/card_speech.hpp"
+#include "ui/widgets/card_speech.hpp"
 
 #include <cmath>
 
-#include "ui/pair_card.hpp"
+#include "ui/drawing/pair_card.hpp"
 
 namespace quenderlin::ui {
 namespace {
