@@ -181,9 +181,23 @@ def read_banner(prog):
     return lines
 
 
-def raw_exchange(data, port=8765, timeout=20.0, shut_write=False):
+# An address of the test's own network namespace that is not loopback: the program takes a
+# request from it for a phone's (one from loopback is a second start of the program).
+PHONE_HOST = "10.87.65.2"
+
+
+def add_phone_address():
+    """Puts PHONE_HOST on the namespace's loopback device (once) and gives it."""
+    require_netns()
+    shown = subprocess.run(["ip", "-4", "addr", "show", "dev", "lo"], capture_output=True, text=True, check=True)
+    if PHONE_HOST + "/" not in shown.stdout:
+        subprocess.run(["ip", "addr", "add", PHONE_HOST + "/32", "dev", "lo"], check=True)
+    return PHONE_HOST
+
+
+def raw_exchange(data, port=8765, timeout=20.0, shut_write=False, host=HOST):
     """Sends exact bytes on a new connection and reads until the server closes it."""
-    with socket.create_connection((HOST, port), timeout=timeout) as s:
+    with socket.create_connection((host, port), timeout=timeout) as s:
         s.sendall(data)
         if shut_write:
             s.shutdown(socket.SHUT_WR)

@@ -31,7 +31,8 @@ class AccessibleWindowTest(ProgramTest):
         self.phone = phone_for(self.prog, paired=False)
 
     def open_window(self):
-        status, _, _ = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=self.prog.port))
+        phone_host = harness.add_phone_address()  # a phone's request: the window leaves the focus alone
+        status, _, _ = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=self.prog.port, host=phone_host))
         self.assertEqual(status, 200)
         return harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
 

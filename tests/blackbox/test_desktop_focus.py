@@ -1,7 +1,7 @@
 """Who has the keyboard when the pairing window appears, under a real window manager (icewm on
 Xvfb): a window that a phone asked for leaves the focus with the editor the user types in, and
 the next phrase lands there; a click makes it an ordinary window that the keyboard works (Escape
-closes it). A window opened from the tray takes the focus."""
+closes it). A window opened from the tray, or by a second start of the program, takes the focus."""
 import os
 import shutil
 import subprocess
@@ -72,7 +72,8 @@ class FocusTest(ProgramTest):
         prog, _ = self.console(env=self.xvfb.env)
         phone = phone_for(prog)
         editor = self.focus()
-        status, _, _ = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=prog.port))
+        phone_host = harness.add_phone_address()
+        status, _, _ = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, port=prog.port, host=phone_host))
         self.assertEqual(status, 200)
         window = self.wait_for_window()
         time.sleep(1.0)  # long enough for a window manager to hand the focus over, were it asked to
@@ -87,9 +88,9 @@ class FocusTest(ProgramTest):
         self.xvfb.run("xdotool", "key", "Escape")
         harness.wait_until(lambda: not self.xvfb.windows(), what="Escape to close the window")
 
-    def test_the_trays_window_takes_the_focus(self):
-        prog = harness.Program(env=self.xvfb.env)
-        self.programs.append(prog)
+    def test_the_trays_window_and_a_second_starts_take_the_focus(self):
+        tray = harness.Program(env=self.xvfb.env)
+        self.programs.append(tray)
         editor = self.focus()
 
         def icon():
@@ -102,6 +103,14 @@ class FocusTest(ProgramTest):
         self.assertNotEqual(window, editor)
         self.xvfb.run("xdotool", "key", "Escape")
         harness.wait_until(lambda: not self.xvfb.windows(), what="Escape to close the window")
+
+        self.xvfb.run("xdotool", "windowfocus", str(editor))  # the user goes back to typing
+        harness.wait_until(lambda: self.focus() == editor, what="the editor to have the focus again")
+        second = harness.Program(home=tray.home, env=self.xvfb.env)
+        self.programs.append(second)
+        self.assertEqual(second.proc.wait(timeout=60), 0)
+        window = self.wait_for_window()
+        harness.wait_until(lambda: self.focus() == window, what="a second start's window to take the focus")
 
 
 if __name__ == "__main__":
