@@ -4,18 +4,13 @@ the next phrase lands there; a click makes it an ordinary window that the keyboa
 closes it). A window opened from the tray, or by a second start of the program, takes the focus."""
 import os
 import shutil
-import subprocess
-import sys
-import tempfile
 import time
 import unittest
 
 import harness
 from harness import ProgramTest, phone_for
 from desktop_session import TAB_H, Xvfb, start_tray_host
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../receiver"))
-from x11_session import RECEIVER, stop  # noqa: E402
+from x11_session import RECEIVER, Receiver
 
 REQUEST_PAIR = b"POST /request-pair HTTP/1.0\r\nContent-Length: 0\r\n\r\n"
 OK = {"status": "ok"}
@@ -26,32 +21,6 @@ def missing_tools():
         ([] if os.path.exists(RECEIVER) else ["receiver"])
 
 
-class Editor:
-    """The receiver window, focused once and then left alone (it does not take the focus back)."""
-
-    def __init__(self, xvfb):
-        self.dir = tempfile.mkdtemp(prefix="editor-")
-        self.path = os.path.join(self.dir, "text")
-        env = dict(os.environ, DISPLAY=xvfb.display, XDG_RUNTIME_DIR=self.dir)
-        self.proc = subprocess.Popen([RECEIVER, self.path, "--focus-once"], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        if self.proc.stdout.readline().strip() != "ready":
-            self.close()
-            raise AssertionError("the editor did not get the focus")
-
-    def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def close(self):
-        stop(self.proc)
-        self.proc.stdout.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
 @unittest.skipIf(missing_tools(), "needs %s" % ", ".join(missing_tools()))
 class FocusTest(ProgramTest):
     def setUp(self):
@@ -59,7 +28,7 @@ class FocusTest(ProgramTest):
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.stop)
         start_tray_host(self.xvfb)
-        self.editor = Editor(self.xvfb)
+        self.editor = Receiver(self.xvfb, focus_once=True)
         self.addCleanup(self.editor.close)
 
     def focus(self):

@@ -90,13 +90,15 @@ class Xvfb(xserver.Xvfb):
 
 
 class Receiver(TextWindow):
-    """The receiver window, focused and empty."""
+    """The receiver window, focused and empty. With focus_once it is an ordinary window beside the
+    desktop's panel that does not take the focus back (for tests of who takes it)."""
 
-    def __init__(self, xvfb):
+    def __init__(self, xvfb, focus_once=False):
         self.dir = tempfile.mkdtemp(prefix="receiver-")
         self.path = os.path.join(self.dir, "text")
         env = dict(xvfb.env, XDG_RUNTIME_DIR=self.dir)
-        self.proc = subprocess.Popen([RECEIVER, self.path], env=env, stdout=subprocess.PIPE,
+        args = [RECEIVER, self.path] + (["--focus-once"] if focus_once else [])
+        self.proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         if self.proc.stdout.readline().strip() != "ready":
             stop(self.proc)
