@@ -8,11 +8,6 @@ namespace quenderlin::ui {
 
 void guarded(const std::function<void()>& handler) noexcept { base::run_guarded(handler); }
 
-void PressLabel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && on_press) guarded(on_press);
-  QLabel::mousePressEvent(event);
-}
-
 CardLabel::CardLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }
 
 QPoint CardLabel::image_point(const QMouseEvent& event) const {

@@ -7,16 +7,6 @@
 
 namespace quenderlin::ui {
 
-// A label that runs a callback on a press of the primary button.
-class PressLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-  std::function<void()> on_press;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-};
-
 // The card's label: pointer motion and primary presses in image pixels (device pixels).
 class CardLabel : public QLabel {
  public:
