@@ -83,8 +83,9 @@ class AccessibleWindowTest(ProgramTest):
 
         self.bus.probe("act", "page tab", "System info", "Press")
         harness.wait_until(lambda: self.selected_tab() == ["System info"], what="the info tab to be selected")
-        computer = nodes_with(self.bus.tree(), role="label", name="Computer")
-        self.assertIn("showing", computer[0]["states"])
+        tree = self.bus.tree()
+        self.assertIn("showing", nodes_with(tree, role="label", name="Computer")[0]["states"])
+        self.assertEqual(len(nodes_with(tree, role="image", name="QR code of the phone app's store page")), 1)
 
     def test_keyboard_alone_reaches_and_presses_everything_and_closes_the_window(self):
         window = self.open_window()

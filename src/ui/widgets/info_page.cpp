@@ -49,6 +49,7 @@ void add_qr(QVBoxLayout& column, const QImage& image, double scale, QWidget* pag
   pixmap.setDevicePixelRatio(scale);
   qr->setPixmap(pixmap);
   qr->setFixedSize(QR_SIDE, QR_SIDE);
+  qr->setAccessibleName(QStringLiteral("QR code of the phone app's store page"));
   paint_background(*qr, BRAND.BG);
   column.addSpacing(QR_ABOVE);
   column.addWidget(qr, 0, Qt::AlignHCenter);
