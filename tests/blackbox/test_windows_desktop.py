@@ -129,8 +129,8 @@ class DesktopTest(WineTest):
         x, y, w, h = Xvfb.geometry(self.screen, menu)
         self.screen.click(x + w // 2, y + h * (2 * row + 1) // 10)
 
-    def request_pair(self):
-        status, _, body = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR))
+    def request_pair(self, host=harness.HOST):
+        status, _, body = harness.parse_answer(harness.raw_exchange(REQUEST_PAIR, host=host))
         self.assertEqual((status, body), (200, b'{"status": "ok"}'))
 
 
@@ -193,11 +193,11 @@ class Desktop(DesktopTest):
         prog, banner = self.console()
         phone = qp.Phone("127.0.0.1", prog.port)
         phone.pair(harness.pairing_code(banner))
-        self.request_pair()
+        self.request_pair(host=harness.add_phone_address())  # from the network, not loopback
         window = self.wait_for_window()
         time.sleep(1.0)  # long enough for the window to take the focus, were it going to
         self.assertEqual(phone.type_text("still here").obj, {"status": "ok"})
-        receiver.wait_for("still here")
+        self.assertEqual(receiver.wait_for_text("still here"), "still here")
 
         code = harness.wait_until(lambda: read_code(self.screen, window), 30, "a readable code")
         x, y, _, _ = self.screen.client_area(window)
