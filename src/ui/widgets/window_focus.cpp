@@ -15,10 +15,8 @@ WindowFocus::WindowFocus(QWidget& window, bool take_focus)
 void WindowFocus::show() {
   watch_native_window();
   window_.show();
-  if (take_on_show_) {
-    window_.raise();
-    window_.activateWindow();
-  }
+  // A new window is on top already; raising it again makes Wine paint it white for a moment.
+  if (take_on_show_) window_.activateWindow();
 }
 
 void WindowFocus::take() {
