@@ -6,7 +6,13 @@ src=$(cd "$(dirname "$0")/../src" && pwd)
 cxx=x86_64-w64-mingw32-g++-posix
 command -v "$cxx" >/dev/null || cxx=x86_64-w64-mingw32-g++
 shopt -s nullglob globstar
-files=("$src"/**/*_win32.cpp)
+files=()
+# The desktop's Windows files need Qt built for MinGW, which exists only when the Windows libraries
+# could be built: then the real Windows build compiles them, and this check leaves them out.
+for f in "$src"/**/*_win32.cpp; do
+  case "$f" in "$src"/ui/*) continue ;; esac
+  files+=("$f")
+done
 [ ${#files[@]} -gt 0 ] || { echo "no Windows sources"; exit 0; }
 # Header-only libraries that the Windows build shares with this one, without the host's C headers.
 inc=$(mktemp -d)
