@@ -8,7 +8,9 @@
 
 namespace quenderlin::net {
 
-inline constexpr long long MAX_BODY_BYTES = 1048576;
+// The largest body accepted: a phone's signed command for a phrase of 10 000 emoji (the longest
+// text form, 12 bytes of JSON each) is 160 056 bytes; one of 10 000 CJK characters 80 056.
+inline constexpr long long MAX_BODY_BYTES = 262144;
 
 // Reads exactly `count` bytes of the body; nothing when the stream ends first or a read fails.
 using ExactReader = std::function<std::optional<std::string>(std::size_t count)>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include "net/answer.hpp"
 #include "net/request_head.hpp"
@@ -20,23 +21,31 @@ constexpr std::size_t UNCOUNTED_BYTES = 16384;
 // until the bytes are there.
 constexpr std::size_t BODY_STEP = 65536;
 
+// Once a request is past its first UNCOUNTED_BYTES, the rest must come at least this fast
+// (after a second's grace), so a connection that holds much of the budget cannot drip.
+constexpr double MIN_RATE_BYTES_PER_SECOND = 32768;
+constexpr auto RATE_GRACE = std::chrono::seconds(1);
+
 // The reads of one request: each within the per-read time-out, all before the request's deadline,
-// and every buffer held on the connection's ticket.
+// the bytes past the first UNCOUNTED_BYTES at the least rate, and every buffer held on the
+// connection's ticket.
 class RequestReader {
  public:
   RequestReader(Connection& conn, Admission::Ticket& ticket)
       : conn_(conn), ticket_(ticket), deadline_(Clock::now() + REQUEST_DEADLINE) {}
 
   long read_some(char* buffer, std::size_t size) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(time_allowed() - Clock::now());
     if (left.count() <= 0) return -1;
-    if (left < read_timeout_) {
-      read_timeout_ = left;
-      conn_.set_read_timeout(left);
+    // Lowered at once; raised again only once it is a second short, to spare the system calls.
+    const auto wanted = std::min(left, std::chrono::milliseconds(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS)));
+    if (wanted < read_timeout_ || wanted > read_timeout_ + std::chrono::seconds(1)) {
+      read_timeout_ = wanted;
+      conn_.set_read_timeout(wanted);
     }
     const long n = conn_.read_some(buffer, size);
-    if (n > 0) received_ = true;
-    if (n == 0 && !received_) ended_without_data_ = true;
+    if (n > 0) count(static_cast<std::size_t>(n));
+    if (n == 0 && received_ == 0) ended_without_data_ = true;
     return n;
   }
 
@@ -47,11 +56,26 @@ class RequestReader {
   bool hold(std::size_t bytes) { return ticket_.hold(bytes <= UNCOUNTED_BYTES ? 0 : bytes); }
 
  private:
+  void count(std::size_t n) {
+    received_ += n;
+    if (!metered_since_ && received_ > UNCOUNTED_BYTES) metered_since_ = Clock::now();
+  }
+
+  // The deadline, or earlier when the bytes past the first UNCOUNTED_BYTES fall behind the rate.
+  Clock::time_point time_allowed() const {
+    if (!metered_since_) return deadline_;
+    const double earned = static_cast<double>(received_ - UNCOUNTED_BYTES) / MIN_RATE_BYTES_PER_SECOND;
+    const auto by_rate =
+        *metered_since_ + RATE_GRACE + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(earned));
+    return std::min(deadline_, by_rate);
+  }
+
   Connection& conn_;
   Admission::Ticket& ticket_;
   const Clock::time_point deadline_;
   std::chrono::milliseconds read_timeout_{std::chrono::seconds(SOCKET_TIMEOUT_SECONDS)};
-  bool received_ = false;
+  std::size_t received_ = 0;
+  std::optional<Clock::time_point> metered_since_;
   bool ended_without_data_ = false;
 };
 
@@ -111,7 +135,9 @@ ExactReader reader_over(RequestReader& reader, std::string& leftover, std::size_
 }  // namespace
 
 std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
-                               const std::optional<std::string>& content_length, const ExactReader& read_exact) {
+                               const std::optional<std::string>& content_length, const ExactReader& read_exact,
+                               const std::function<void()>& request_read) {
+  if (req.method == "OPTIONS" || req.method == "GET") request_read();
   if (req.method == "OPTIONS") return plain_answer(200, base::Json{{"ok", true}});
   if (req.method == "GET") {
     if (req.target == "/time") return plain_answer(200, base::Json{{"server_ms", ctx.now_ms()}});
@@ -119,31 +145,46 @@ std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
   }
   const BodyResult body = read_body(content_length, read_exact);
   if (!body.body) return body.refusal;
+  request_read();
   if (req.target == "/request-pair") return request_pair_route(ctx, req);
-  if (req.target == "/pair") return pair_route(ctx, *body.body);
+  if (req.target == "/pair") return pair_route(ctx, *body.body, req.peer);
   return command_route(ctx, req, *body.body);
 }
 
+namespace {
+
+enum class Ending { orderly, reset };
+
+Ending serve(Connection& conn, Admission::Ticket& ticket, const ServerContext& ctx) {
+  // The listener has given the connection its time-outs (SOCKET_TIMEOUT_SECONDS).
+  RequestReader reader(conn, ticket);
+  auto head = read_head(reader);
+  if (!head) return reader.ended_without_data() ? Ending::reset : Ending::orderly;
+  std::optional<Answer> answer = head->parsed.refusal;
+  if (auto& req = head->parsed.request) {
+    req->peer = conn.peer();
+    const std::size_t head_bytes = bytes_of(*req) + head->leftover.size();
+    if (!reader.hold(head_bytes)) return Ending::orderly;
+    answer = dispatch(ctx, *req, head->parsed.content_length, reader_over(reader, head->leftover, head_bytes),
+                      [&ticket] { ticket.mark_read(); });
+  }
+  if (answer && ticket.in_place()) conn.write_all(format_answer(*answer, std::time(nullptr)));
+  return Ending::orderly;
+}
+
+}  // namespace
+
 void handle_connection(Connection conn, Admission::Ticket ticket, const ServerContext& ctx) noexcept {
+  // The ticket is given back before the connection closes: until then a newcomer may interrupt it.
+  Connection connection = std::move(conn);
+  Ending ending = Ending::orderly;
   try {
-    // The listener has given the connection its time-outs (SOCKET_TIMEOUT_SECONDS).
-    RequestReader reader(conn, ticket);
-    auto head = read_head(reader);
-    if (!head) {
-      if (reader.ended_without_data()) conn.reset();  // nobody to tell: the short way out
-      return;
-    }
-    std::optional<Answer> answer = head->parsed.refusal;
-    if (auto& req = head->parsed.request) {
-      req->peer = conn.peer();
-      const std::size_t head_bytes = bytes_of(*req) + head->leftover.size();
-      if (!reader.hold(head_bytes)) return;
-      answer = dispatch(ctx, *req, head->parsed.content_length, reader_over(reader, head->leftover, head_bytes));
-    }
-    if (answer) conn.write_all(format_answer(*answer, std::time(nullptr)));
+    Admission::Ticket held = std::move(ticket);
+    ending = serve(connection, held, ctx);
   } catch (...) {
     // An unexpected failure ends the connection without an answer and is reported nowhere.
   }
+  if (ending == Ending::reset) connection.reset();  // nobody to tell: the short way out
 }
 
 }  // namespace quenderlin::net

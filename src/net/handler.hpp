@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "net/admission.hpp"
@@ -16,9 +17,11 @@ inline constexpr int SOCKET_TIMEOUT_SECONDS = 15;
 inline constexpr std::chrono::seconds REQUEST_DEADLINE{20};
 
 // Routes one parsed request: OPTIONS and GET /time here, the rest to their routes. POST bodies
-// are read (and their limits applied) before the path is looked at.
+// are read (and their limits applied) before the path is looked at; `request_read` is called
+// once the request is in whole, before it is routed.
 std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
-                               const std::optional<std::string>& content_length, const ExactReader& read_exact);
+                               const std::optional<std::string>& content_length, const ExactReader& read_exact,
+                               const std::function<void()>& request_read);
 
 // Serves one connection from its first byte to its close: one request, at most one answer. The
 // head and body that it buffers are held on the ticket; when the budget refuses more, or the

@@ -12,7 +12,7 @@ Answer refusal(int status, const char* message) { return plain_answer(status, ba
 
 // The key is looked at before the code, so a request without one costs no attempt; the code is
 // used up before the key is tried, so a right code with an unusable key ends the code.
-std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body) {
+std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body, std::uint32_t peer) {
   const PairBody request = parse_pair_body(body);
   switch (request.kind) {
     case PairBody::Kind::bad_json:
@@ -24,7 +24,7 @@ std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& bo
     case PairBody::Kind::ok:
       break;
   }
-  switch (ctx.pairing.try_code(request.code)) {
+  switch (ctx.pairing.try_code(request.code, peer)) {
     case security::CodeResult::no_pairing:
       return refusal(403, "no active pairing");
     case security::CodeResult::wrong:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ std::optional<Answer> status_route(const ServerContext& ctx, const Request& req)
 // POST of any path but "/pair" and "/request-pair": a signed text or key command.
 std::optional<Answer> command_route(const ServerContext& ctx, const Request& req, const std::string& body);
 
-// POST /pair: the pairing code and the phone's key, answered with the sealed secret.
-std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body);
+// POST /pair: the pairing code and the phone's key, answered with the sealed secret. Wrong codes
+// count against `peer` (the sender's IPv4 address) as well as against the budget of all.
+std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body, std::uint32_t peer = 0);
 
 inline constexpr double REQUEST_PAIR_MIN_INTERVAL = 3.0;
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ class Connection {
   // Closes with a reset instead of the orderly end: for a peer that has gone without a word, so
   // that the end costs one segment and neither side keeps the connection in TIME_WAIT.
   void reset();
+
+  // Ends the connection's blocked and later reads and writes from another thread (the socket
+  // stays open until close). Valid only while this connection is open.
+  std::function<void()> interrupter() const;
 
   // The peer's IPv4 address in host byte order (0 when not known).
   std::uint32_t peer() const { return peer_; }

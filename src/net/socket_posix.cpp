@@ -60,6 +60,10 @@ void Connection::reset() {
   close();
 }
 
+std::function<void()> Connection::interrupter() const {
+  return [fd = static_cast<int>(handle_)] { ::shutdown(fd, SHUT_RDWR); };
+}
+
 void Connection::close() {
   if (handle_ >= 0) {
     ::close(static_cast<int>(handle_));

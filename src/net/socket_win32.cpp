@@ -74,6 +74,10 @@ void Connection::reset() {
   close();
 }
 
+std::function<void()> Connection::interrupter() const {
+  return [socket = as_socket(handle_)] { ::shutdown(socket, SD_BOTH); };
+}
+
 void Connection::close() {
   if (handle_ >= 0) {
     ::closesocket(as_socket(handle_));

@@ -1,5 +1,6 @@
 #include "security/pairing.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "security/constant_time.hpp"
@@ -21,17 +22,20 @@ Pairing::Pairing(base::SecondsClock clock) : clock_(std::move(clock)) {}
 
 std::string Pairing::open_locked(std::string code, double ttl) {
   code_ = code;
+  ++code_number_;
   expiry_ = clock_() + ttl;
-  attempts_ = 0;
   consumed_ = false;
   return code;
 }
+
+bool Pairing::live_locked(double now) const { return !stopped_ && code_ && now <= expiry_; }
 
 std::string Pairing::open(double ttl) {
   std::string code = draw_code();
   std::lock_guard guard(lock_);
   stopped_ = false;
   wrong_times_.clear();
+  guessers_.clear();
   return open_locked(std::move(code), ttl);
 }
 
@@ -42,12 +46,59 @@ std::optional<std::string> Pairing::renew(double ttl) {
   return open_locked(std::move(code), ttl);
 }
 
-CodeResult Pairing::try_code(std::string_view candidate) {
+std::optional<std::string> Pairing::renew_unless_live(double ttl) {
+  std::string code = draw_code();
+  std::lock_guard guard(lock_);
+  if (stopped_ || live_locked(clock_())) return std::nullopt;
+  return open_locked(std::move(code), ttl);
+}
+
+// The source's record with its tries older than the span forgotten and its count against the
+// current code; made when it is new, after the one heard from longest ago if there is no room.
+Pairing::Source& Pairing::source_locked(std::uint32_t source, double now) {
+  auto found = sources_.find(source);
+  if (found == sources_.end()) {
+    if (sources_.size() >= PAIR_SOURCES_KEPT) {
+      const auto last_heard = [](const auto& entry) {
+        return entry.second.wrong_times.empty() ? -1.0 : entry.second.wrong_times.back();
+      };
+      const auto oldest = std::min_element(sources_.begin(), sources_.end(), [&](const auto& a, const auto& b) {
+        return last_heard(a) < last_heard(b);
+      });
+      sources_.erase(oldest);
+    }
+    found = sources_.emplace(source, Source{}).first;
+  }
+  Source& from = found->second;
+  while (!from.wrong_times.empty() && now - from.wrong_times.front() > PAIR_WRONG_BUDGET_SPAN) {
+    from.wrong_times.pop_front();
+  }
+  if (from.code_number != code_number_) {
+    from.code_number = code_number_;
+    from.attempts = 0;
+  }
+  return from;
+}
+
+void Pairing::count_wrong_locked(std::uint32_t source, Source& from, double now) {
+  ++from.attempts;
+  from.wrong_times.push_back(now);
+  if (std::find(guessers_.begin(), guessers_.end(), source) == guessers_.end()) guessers_.push_back(source);
+  while (!wrong_times_.empty() && now - wrong_times_.front() > PAIR_WRONG_BUDGET_SPAN) wrong_times_.pop_front();
+  wrong_times_.push_back(now);
+  if (wrong_times_.size() >= static_cast<std::size_t>(PAIR_WRONG_BUDGET)) {
+    stopped_ = true;
+    code_.reset();
+  }
+}
+
+CodeResult Pairing::try_code(std::string_view candidate, std::uint32_t source) {
   std::lock_guard guard(lock_);
   const double now = clock_();
-  if (stopped_ || !code_ || now > expiry_) return CodeResult::no_pairing;
-  if (attempts_ >= PAIR_MAX_ATTEMPTS) {
-    code_.reset();
+  if (!live_locked(now)) return CodeResult::no_pairing;
+  Source& from = source_locked(source, now);
+  if (from.attempts >= PAIR_MAX_ATTEMPTS ||
+      from.wrong_times.size() >= static_cast<std::size_t>(PAIR_SOURCE_BUDGET)) {
     return CodeResult::no_pairing;
   }
   if (equal_in_constant_time(candidate, *code_)) {
@@ -55,19 +106,13 @@ CodeResult Pairing::try_code(std::string_view candidate) {
     consumed_ = true;
     return CodeResult::right;
   }
-  ++attempts_;
-  while (!wrong_times_.empty() && now - wrong_times_.front() > PAIR_WRONG_BUDGET_SPAN) wrong_times_.pop_front();
-  wrong_times_.push_back(now);
-  if (wrong_times_.size() >= static_cast<std::size_t>(PAIR_WRONG_BUDGET)) {
-    stopped_ = true;
-    code_.reset();
-  }
+  count_wrong_locked(source, from, now);
   return CodeResult::wrong;
 }
 
 Pairing::Snapshot Pairing::snapshot() const {
   std::lock_guard guard(lock_);
-  return Snapshot{code_, expiry_, consumed_, clock_(), stopped_};
+  return Snapshot{code_, expiry_, consumed_, clock_(), stopped_, guessers_};
 }
 
 }  // namespace quenderlin::security

@@ -1,4 +1,4 @@
-"""Bodies nested as deeply as a megabyte allows: on the pairing route, which reads JSON before
+"""Bodies nested as deeply as the body limit (256 KiB) allows: on the pairing route, which reads JSON before
 any signature is checked, and in a signed command. The server refuses them as bad JSON and keeps
 serving; a nested value must never cost it its stack."""
 import json
@@ -6,7 +6,7 @@ import unittest
 
 from harness import ProgramTest, parse_answer, phone_for, raw_exchange
 
-DEPTH = 400000  # about 800 KB of brackets, inside the 1 MiB body limit
+DEPTH = 100000  # about 200 KB of brackets, inside the 256 KiB body limit
 
 
 def nested(depth=DEPTH):

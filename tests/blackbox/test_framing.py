@@ -43,7 +43,7 @@ class Framing(ProgramTest):
             (b"POST /x HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400, {"error": "bad content-length"}),
             (b"POST /x HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400, {"error": "bad content-length"}),
             (b"POST /request-pair HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400, {"error": "bad content-length"}),
-            (b"POST /x HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413, {"error": "body too large"}),
+            (b"POST /x HTTP/1.1\r\nContent-Length: 262145\r\n\r\n", 413, {"error": "body too large"}),
         ]
         for request, want_status, want_body in cases:
             with self.subTest(request=request[:40]):
@@ -56,8 +56,8 @@ class Framing(ProgramTest):
 
     def test_body_limits(self):
         # Exactly the limit is read in full and reaches the route (unsigned: 401).
-        body = b"x" * 1048576
-        status, _, _ = self.answer(b"POST /x HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n" + body)
+        body = b"x" * 262144
+        status, _, _ = self.answer(b"POST /x HTTP/1.1\r\nContent-Length: 262144\r\n\r\n" + body)
         self.assertEqual(status, 401)
         # A short body followed by the end of the stream gets no answer at all.
         self.assertIsNone(self.answer(b"POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\n12345", shut_write=True))

@@ -1,5 +1,5 @@
 """Memory under a flood of unauthenticated heads and bodies: every connection sends 98 header
-lines of 8 KB and most of a body of 1 MiB less 64 bytes, then stops. Without a bound a thousand
+lines of 8 KB and most of a body of the largest size less 64 bytes (256 KiB), then stops. Without a bound a thousand
 of them hold about 2 GB; the server holds at most its buffer budget (64 MB) whatever the number
 of connections or addresses, one address at most a quarter of it, and a phone on another address
 is served while one address floods. The server's resident memory is read from /proc."""
@@ -13,7 +13,7 @@ import stress_harness as sh
 
 HEADER_LINES = 98
 HEADER_LINE_BYTES = 8000
-BODY_BYTES = 1048576 - 64
+BODY_BYTES = 262144 - 64
 BUDGET_MB = 64
 CONNECTIONS = 1000
 PER_ADDRESS = 25

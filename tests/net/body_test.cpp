@@ -28,7 +28,7 @@ TEST(ReadBody, RefusesBadLengthsWithoutReading) {
       {"-1", 400, R"({"error": "bad content-length"})"},
       {"", 400, R"({"error": "bad content-length"})"},
       {"1.5", 400, R"({"error": "bad content-length"})"},
-      {"1048577", 413, R"({"error": "body too large"})"},
+      {"262145", 413, R"({"error": "body too large"})"},
       {"99999999999999999999999", 413, R"({"error": "body too large"})"},
   };
   for (const auto& c : cases) {
@@ -49,8 +49,8 @@ TEST(ReadBody, ReadsAnnouncedBytes) {
   EXPECT_EQ(read_body(std::nullopt, source.reader()).body, "");
   EXPECT_EQ(read_body(std::string("0"), source.reader()).body, "");
   EXPECT_EQ(read_body(std::string("-0"), source.reader()).body, "");
-  Source limit{std::string(1048576, 'y')};
-  EXPECT_EQ(read_body(std::string("1048576"), limit.reader()).body->size(), 1048576u);
+  Source limit{std::string(262144, 'y')};
+  EXPECT_EQ(read_body(std::string("262144"), limit.reader()).body->size(), 262144u);
 }
 
 TEST(ReadBody, ShortBodyGivesNeitherBodyNorAnswer) {

@@ -63,8 +63,9 @@ TEST(PairRoute, WrongCodesOfEveryShapeCountAnAttempt) {
   }
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"eph_pub", PHONE_PUB}}))), "bad code");  // the fifth
   EXPECT_EQ(error_of(pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", PHONE_PUB}}))), "no active pairing");
-  EXPECT_FALSE(f.pairing.snapshot().code);
   EXPECT_FALSE(f.pairing.snapshot().consumed);
+  // The wrong tries counted against their sender alone: another address pairs with the code.
+  EXPECT_EQ(pair_route(f.ctx, body_of({{"code", code}, {"eph_pub", PHONE_PUB}}), 0x0A000005)->status, 200);
 }
 
 TEST(PairRoute, CodeAsJsonIntegerPairs) {

@@ -26,6 +26,9 @@ TEST(Pairing, OpenGivesSixAsciiDigits) {
   }
 }
 
+constexpr std::uint32_t GUESSER = 0x0A000002;  // 10.0.0.2
+constexpr std::uint32_t OWNER = 0x0A000003;
+
 TEST(Pairing, AttemptCountingTable) {
   struct Case {
     const char* name;
@@ -35,17 +38,20 @@ TEST(Pairing, AttemptCountingTable) {
   const std::vector<Case> cases = {
       {"no wrong try", 0, CodeResult::right},
       {"four wrong tries", 4, CodeResult::right},
-      {"five wrong tries burn the code", 5, CodeResult::no_pairing},
+      {"five wrong tries spend the source's share", 5, CodeResult::no_pairing},
   };
   for (const auto& c : cases) {
     Pairing p;
     const std::string code = p.open(PAIR_TTL_TRAY);
-    for (int i = 0; i < c.wrong_before; ++i) ASSERT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong) << c.name;
-    EXPECT_EQ(p.try_code(code), c.right_gives) << c.name;
-    const auto snap = p.snapshot();
-    EXPECT_FALSE(snap.code.has_value()) << c.name;
-    EXPECT_EQ(snap.consumed, c.right_gives == CodeResult::right) << c.name;
-    EXPECT_EQ(p.try_code(code), CodeResult::no_pairing) << c.name;
+    for (int i = 0; i < c.wrong_before; ++i) {
+      ASSERT_EQ(p.try_code(wrong_for(code), GUESSER), CodeResult::wrong) << c.name;
+    }
+    EXPECT_EQ(p.try_code(code, GUESSER), c.right_gives) << c.name;
+    EXPECT_EQ(p.snapshot().consumed, c.right_gives == CodeResult::right) << c.name;
+    EXPECT_EQ(p.snapshot().code.has_value(), c.right_gives != CodeResult::right) << c.name;
+    // Another source pairs with the code that the guesser could not have.
+    EXPECT_EQ(p.try_code(code, OWNER), c.right_gives == CodeResult::right ? CodeResult::no_pairing : CodeResult::right)
+        << c.name;
   }
 }
 
@@ -80,54 +86,79 @@ TEST(Pairing, ReopenResetsAttemptsAndTheOldCodeCountsAsWrong) {
   EXPECT_EQ(p.try_code(code), CodeResult::right);  // four wrong against the new code
 }
 
-// Wrong tries against codes renewed as the window's tick would, until max_wrong were answered
-// "wrong" or nothing renews the code any more; gives the number of wrong answers.
-int guess_through_renewals(Pairing& p, int max_wrong) {
+// Wrong tries from `sources` in turn (each until it is refused) against codes renewed as the
+// window's tick would, until nothing renews the code any more or no source is let try; gives
+// the number of wrong answers.
+int guess_through_renewals(Pairing& p, const std::vector<std::uint32_t>& sources, int codes = 10) {
   int wrong = 0;
-  for (int tries = 0; wrong < max_wrong && tries < 10 * max_wrong; ++tries) {
-    if (!p.snapshot().code) p.renew(PAIR_TTL_TRAY);
-    const auto code = p.snapshot().code;
-    if (!code) break;
-    wrong += p.try_code(wrong_for(*code)) == CodeResult::wrong;
+  for (int round = 0; round < codes; ++round) {
+    if (!p.snapshot().code && !p.renew(PAIR_TTL_TRAY)) break;
+    for (const std::uint32_t source : sources) {
+      for (;;) {
+        const auto code = p.snapshot().code;
+        if (!code || p.try_code(wrong_for(*code), source) != CodeResult::wrong) break;
+        ++wrong;
+      }
+    }
+    p.renew(PAIR_TTL_TRAY);  // a lapsed code, say
   }
   return wrong;
 }
 
-TEST(Pairing, WrongCodesAcrossRenewalsStopPairingUntilTheDesktopAsks) {
+std::vector<std::uint32_t> sources(int count, std::uint32_t first = GUESSER) {
+  std::vector<std::uint32_t> out;
+  for (int i = 0; i < count; ++i) out.push_back(first + static_cast<std::uint32_t>(i));
+  return out;
+}
+
+TEST(Pairing, OneSourceGetsItsShareAcrossCodesAndNeverStopsPairing) {
+  Pairing p;
+  p.open(PAIR_TTL_TRAY);
+  EXPECT_EQ(guess_through_renewals(p, {GUESSER}), PAIR_SOURCE_BUDGET);
+  EXPECT_FALSE(p.snapshot().stopped);
+  // "New code" does not give the guesser more; the owner pairs at the first try.
+  const std::string code = p.open(PAIR_TTL_TRAY);
+  EXPECT_EQ(p.try_code(wrong_for(code), GUESSER), CodeResult::no_pairing);
+  EXPECT_EQ(p.try_code(code, OWNER), CodeResult::right);
+}
+
+TEST(Pairing, ManySourcesStopPairingUntilTheDesktopAsksAndAreNamed) {
   FakeClock clock;
   Pairing p(clock.fn());
   p.open(PAIR_TTL_CONSOLE);
-  EXPECT_EQ(guess_through_renewals(p, 1000), PAIR_WRONG_BUDGET);
+  const auto guessers = sources(PAIR_WRONG_BUDGET / PAIR_MAX_ATTEMPTS);
+  EXPECT_EQ(guess_through_renewals(p, guessers, 1), PAIR_WRONG_BUDGET);  // one code's worth each
   const auto stopped = p.snapshot();
   EXPECT_TRUE(stopped.stopped);
   EXPECT_FALSE(stopped.code);
+  EXPECT_EQ(stopped.guessers, guessers);
   // Nothing renews it, and every candidate meets no pairing without being counted.
   EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
-  for (const char* candidate : {"000000", "123456", ""}) EXPECT_EQ(p.try_code(candidate), CodeResult::no_pairing);
+  EXPECT_FALSE(p.renew_unless_live(PAIR_TTL_TRAY));
+  for (const char* candidate : {"000000", "123456", ""}) EXPECT_EQ(p.try_code(candidate, OWNER), CodeResult::no_pairing);
   *clock.now += PAIR_WRONG_BUDGET_SPAN + 1;  // time alone does not lift it
   EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
-  EXPECT_TRUE(p.snapshot().stopped);
 
-  // Someone at the desktop asks: a live code and the whole budget back.
+  // Someone at the desktop asks: a live code, the whole budget back, and no names.
   const std::string code = p.open(PAIR_TTL_TRAY);
   EXPECT_FALSE(p.snapshot().stopped);
-  for (int i = 0; i < PAIR_MAX_ATTEMPTS - 1; ++i) EXPECT_EQ(p.try_code(wrong_for(code)), CodeResult::wrong);
-  EXPECT_EQ(p.try_code(code), CodeResult::right);
-  p.open(PAIR_TTL_TRAY);
-  EXPECT_EQ(guess_through_renewals(p, 1000), PAIR_WRONG_BUDGET);
+  EXPECT_TRUE(p.snapshot().guessers.empty());
+  for (int i = 0; i < PAIR_MAX_ATTEMPTS - 1; ++i) EXPECT_EQ(p.try_code(wrong_for(code), OWNER), CodeResult::wrong);
+  EXPECT_EQ(p.try_code(code, OWNER), CodeResult::right);
 }
 
 TEST(Pairing, WrongTriesOlderThanTheSpanAreForgotten) {
   FakeClock clock;
   Pairing p(clock.fn());
   p.open(PAIR_TTL_TRAY);
-  EXPECT_EQ(guess_through_renewals(p, PAIR_WRONG_BUDGET - 1), PAIR_WRONG_BUDGET - 1);
+  const auto many = sources(PAIR_WRONG_BUDGET / PAIR_SOURCE_BUDGET);
+  EXPECT_EQ(guess_through_renewals(p, many, 1), PAIR_WRONG_BUDGET / 2);
   *clock.now += PAIR_WRONG_BUDGET_SPAN + 1;
   p.renew(PAIR_TTL_TRAY);  // the old code has lapsed
-  EXPECT_EQ(guess_through_renewals(p, PAIR_WRONG_BUDGET - 1), PAIR_WRONG_BUDGET - 1);
+  // Each source has its share again, and the budget counts only the new tries.
+  EXPECT_EQ(guess_through_renewals(p, many, 1), PAIR_WRONG_BUDGET / 2);
   EXPECT_FALSE(p.snapshot().stopped);
-  // One more wrong try within the span of the latest ones stops it.
-  EXPECT_EQ(guess_through_renewals(p, 1000), 1);
+  EXPECT_EQ(guess_through_renewals(p, many, 1), PAIR_WRONG_BUDGET / 2);
   EXPECT_TRUE(p.snapshot().stopped);
 }
 
@@ -140,6 +171,19 @@ TEST(Pairing, RenewWhileLiveReplacesTheCodeLikeOpen) {
   EXPECT_EQ(p.snapshot().code, *renewed);
   for (int i = 0; i < PAIR_MAX_ATTEMPTS - 1; ++i) p.try_code(wrong_for(*renewed));
   EXPECT_EQ(p.try_code(*renewed), CodeResult::right);  // the attempts started again at 0
+}
+
+TEST(Pairing, RenewUnlessLiveKeepsALiveCode) {
+  FakeClock clock;
+  Pairing p(clock.fn());
+  EXPECT_TRUE(p.renew_unless_live(PAIR_TTL_TRAY)) << "no code yet";
+  const std::string code = *p.snapshot().code;
+  EXPECT_FALSE(p.renew_unless_live(PAIR_TTL_TRAY));
+  EXPECT_EQ(p.snapshot().code, code);
+  *clock.now += PAIR_TTL_TRAY + 1;
+  EXPECT_TRUE(p.renew_unless_live(PAIR_TTL_TRAY)) << "lapsed";
+  EXPECT_EQ(p.try_code(*p.snapshot().code), CodeResult::right);
+  EXPECT_TRUE(p.renew_unless_live(PAIR_TTL_TRAY)) << "used up";
 }
 
 TEST(Pairing, LookalikeCandidatesAreWrong) {
