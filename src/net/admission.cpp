@@ -1,10 +1,18 @@
 #include "net/admission.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
 namespace quenderlin::net {
+namespace {
+
+// How long a connection waits for the room that others gave way to make for it.
+constexpr auto GIVE_WAY_WAIT = std::chrono::seconds(2);
+
+}  // namespace
 
 struct Admission::Ticket::State {
   struct Peer {
@@ -14,26 +22,40 @@ struct Admission::Ticket::State {
   struct Entry {
     std::uint32_t peer = 0;
     std::size_t held = 0;
-    bool read = false;  // the request is in: it never gives way
+    bool read = false;     // the request is in: it never gives way
+    bool leaving = false;  // has given way; its bytes count until its connection has let them go
     Interrupt interrupt;
   };
   using Entries = std::map<std::uint64_t, Entry>;  // by id, so the oldest first
 
   explicit State(Limits l) : limits(l) {}
 
-  // Takes the entry out with everything it counted, and interrupts its connection.
+  // Takes the connection out of the count of connections and interrupts it; its bytes count
+  // until its ticket is given back, since only then are its buffers freed.
   void give_way(Entries::iterator victim) {
-    Interrupt interrupt = std::move(victim->second.interrupt);
-    forget(victim);
+    Entry& entry = victim->second;
+    entry.leaving = true;
+    leaving_bytes += entry.held;
+    --staying;
+    --peers.at(entry.peer).connections;
+    Interrupt interrupt = std::move(entry.interrupt);
     if (interrupt) interrupt();
+    freed.notify_all();  // it may itself be waiting for room
   }
 
   void forget(Entries::iterator entry) {
     const auto peer = peers.find(entry->second.peer);
     peer->second.bytes -= entry->second.held;
     bytes -= entry->second.held;
-    if (--peer->second.connections == 0) peers.erase(peer);
+    if (entry->second.leaving) {
+      leaving_bytes -= entry->second.held;
+    } else {
+      --staying;
+      --peer->second.connections;
+    }
+    if (peer->second.connections == 0 && peer->second.bytes == 0) peers.erase(peer);
     entries.erase(entry);
+    freed.notify_all();
   }
 
   // The oldest connection still reading of the peer that holds the most connections, when that
@@ -42,7 +64,7 @@ struct Admission::Ticket::State {
     auto victim = entries.end();
     std::size_t most = 0;
     for (auto e = entries.begin(); e != entries.end(); ++e) {
-      if (e->second.read) continue;
+      if (e->second.read || e->second.leaving) continue;
       const std::size_t count = peers.at(e->second.peer).connections;
       if (count > most) {
         most = count;
@@ -58,7 +80,7 @@ struct Admission::Ticket::State {
     auto victim = entries.end();
     std::size_t most = more_than;
     for (auto e = entries.begin(); e != entries.end(); ++e) {
-      if (e == asker || e->second.read) continue;
+      if (e == asker || e->second.read || e->second.leaving) continue;
       if (e->second.held > most) {
         most = e->second.held;
         victim = e;
@@ -69,9 +91,12 @@ struct Admission::Ticket::State {
 
   const Limits limits;
   mutable std::mutex lock;
+  std::condition_variable freed;  // a ticket was given back
   Entries entries;
-  std::unordered_map<std::uint32_t, Peer> peers;
-  std::size_t bytes = 0;
+  std::unordered_map<std::uint32_t, Peer> peers;  // connections that stay, bytes of all
+  std::size_t bytes = 0;                          // held by all, those leaving too
+  std::size_t leaving_bytes = 0;                  // held by connections that gave way
+  std::size_t staying = 0;                        // connections that have not given way
   std::uint64_t next_id = 1;
 };
 
@@ -82,14 +107,15 @@ std::optional<Admission::Ticket> Admission::admit(std::uint32_t peer, Interrupt 
   const auto known = state_->peers.find(peer);
   const std::size_t has = known == state_->peers.end() ? 0 : known->second.connections;
   if (has >= state_->limits.per_peer) return std::nullopt;
-  if (state_->entries.size() >= state_->limits.max_connections) {
+  if (state_->staying >= state_->limits.max_connections) {
     const auto victim = state_->newcomer_victim(has + 1);
     if (victim == state_->entries.end()) return std::nullopt;
     state_->give_way(victim);
   }
   const std::uint64_t id = state_->next_id++;
-  state_->entries.emplace(id, Ticket::State::Entry{peer, 0, false, std::move(interrupt)});
+  state_->entries.emplace(id, Ticket::State::Entry{peer, 0, false, false, std::move(interrupt)});
   ++state_->peers[peer].connections;
+  ++state_->staying;
   return Ticket(state_, id);
 }
 
@@ -100,7 +126,7 @@ std::size_t Admission::buffered_bytes() const {
 
 std::size_t Admission::connections() const {
   std::lock_guard guard(state_->lock);
-  return state_->entries.size();
+  return state_->staying;
 }
 
 Admission::Ticket::Ticket(Ticket&& other) noexcept : state_(std::move(other.state_)), id_(other.id_) {}
@@ -118,20 +144,28 @@ Admission::Ticket::~Ticket() { release(); }
 
 bool Admission::Ticket::hold(std::size_t bytes) {
   if (!state_) return true;
-  std::lock_guard guard(state_->lock);
-  const auto me = state_->entries.find(id_);
-  if (me == state_->entries.end()) return false;
-  State::Entry& entry = me->second;
-  auto& peer = state_->peers.at(entry.peer);
-  if (bytes > entry.held) {
-    const std::size_t more = bytes - entry.held;
-    if (peer.bytes + more > state_->limits.peer_share_bytes) return false;
-    while (state_->bytes + more > state_->limits.budget_bytes) {
+  std::unique_lock guard(state_->lock);
+  auto me = state_->entries.find(id_);
+  if (me == state_->entries.end() || me->second.leaving) return false;
+  if (bytes > me->second.held) {
+    const std::size_t more = bytes - me->second.held;
+    if (state_->peers.at(me->second.peer).bytes + more > state_->limits.peer_share_bytes) return false;
+    const std::size_t budget = state_->limits.budget_bytes;
+    while (state_->bytes - state_->leaving_bytes + more > budget) {
       const auto victim = state_->budget_victim(me, bytes);
       if (victim == state_->entries.end()) return false;
       state_->give_way(victim);
     }
+    // The room is there once the connections that gave way have let their buffers go, which an
+    // interrupted connection does at once.
+    const bool room = state_->freed.wait_for(guard, GIVE_WAY_WAIT, [&] {
+      return state_->bytes + more <= budget || !state_->entries.contains(id_) || state_->entries.at(id_).leaving;
+    });
+    me = state_->entries.find(id_);
+    if (!room || me == state_->entries.end() || me->second.leaving || state_->bytes + more > budget) return false;
   }
+  State::Entry& entry = me->second;
+  auto& peer = state_->peers.at(entry.peer);
   peer.bytes = peer.bytes - entry.held + bytes;
   state_->bytes = state_->bytes - entry.held + bytes;
   entry.held = bytes;
@@ -142,13 +176,14 @@ void Admission::Ticket::mark_read() {
   if (!state_) return;
   std::lock_guard guard(state_->lock);
   const auto me = state_->entries.find(id_);
-  if (me != state_->entries.end()) me->second.read = true;
+  if (me != state_->entries.end() && !me->second.leaving) me->second.read = true;
 }
 
 bool Admission::Ticket::in_place() const {
   if (!state_) return true;
   std::lock_guard guard(state_->lock);
-  return state_->entries.contains(id_);
+  const auto me = state_->entries.find(id_);
+  return me != state_->entries.end() && !me->second.leaving;
 }
 
 void Admission::Ticket::release() noexcept {

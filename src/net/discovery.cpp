@@ -73,14 +73,46 @@ std::vector<std::string> lan_addresses() { return order_lan_addresses(get_local_
 ReplyBucket::ReplyBucket(base::SecondsClock clock, double rate, double burst)
     : clock_(std::move(clock)), rate_(rate), burst_(burst), tokens_(burst), last_(clock_()) {}
 
-bool ReplyBucket::take() {
+void ReplyBucket::refill() {
   const double now = clock_();
   // A clock that stands still or steps back adds nothing.
   if (now > last_) tokens_ = std::min(burst_, tokens_ + (now - last_) * rate_);
   last_ = std::max(last_, now);
+}
+
+bool ReplyBucket::take() {
+  refill();
   if (tokens_ < 1.0) return false;
   tokens_ -= 1.0;
   return true;
+}
+
+bool ReplyBucket::has_token() {
+  refill();
+  return tokens_ >= 1.0;
+}
+
+bool ReplyBucket::full() {
+  refill();
+  return tokens_ >= burst_;
+}
+
+ReplyBudget::ReplyBudget(base::SecondsClock clock)
+    : clock_(std::move(clock)), total_(clock_, DISCOVERY_REPLIES_PER_SECOND, DISCOVERY_REPLY_BURST) {}
+
+bool ReplyBudget::take(std::uint32_t sender) {
+  auto found = senders_.find(sender);
+  if (found == senders_.end()) {
+    if (senders_.size() >= DISCOVERY_SOURCES_KEPT) {
+      for (auto e = senders_.begin(); e != senders_.end();) e = e->second.full() ? senders_.erase(e) : std::next(e);
+      if (senders_.size() >= DISCOVERY_SOURCES_KEPT) senders_.clear();  // a spoofed flood: the total holds it
+    }
+    found =
+        senders_.emplace(sender, ReplyBucket(clock_, DISCOVERY_SOURCE_REPLIES_PER_SECOND, DISCOVERY_SOURCE_REPLY_BURST))
+            .first;
+  }
+  if (!found->second.has_token() || !total_.take()) return false;
+  return found->second.take();
 }
 
 std::string discovery_bind_failure_line(int udp_port, const std::string& reason) {

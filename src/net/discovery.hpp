@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/clock.hpp"
@@ -20,11 +22,17 @@ inline constexpr std::size_t DISCOVERY_BUFFER_BYTES = 1024;
 inline constexpr const char* LOCAL_IP_PROBE_ADDRESS = "8.8.8.8";
 inline constexpr int LOCAL_IP_PROBE_PORT = 80;
 
-// Replies a second, on average and at most in one burst: far beyond what the phones of one network
-// ask, and too few for the responder to be worth a spoofed flood (50 replies of at most
-// DISCOVERY_REPLY_ROOM bytes a second).
-inline constexpr double DISCOVERY_REPLIES_PER_SECOND = 50.0;
-inline constexpr double DISCOVERY_REPLY_BURST = 50.0;
+// Replies a second to all senders together, on average and at most in one burst: far beyond what
+// the phones of one network ask, and too few for the responder to be worth a spoofed flood (200
+// replies of at most DISCOVERY_REPLY_ROOM bytes a second).
+inline constexpr double DISCOVERY_REPLIES_PER_SECOND = 200.0;
+inline constexpr double DISCOVERY_REPLY_BURST = 200.0;
+// Replies a second to one sender address, and its burst: a phone asks a few times in a row. So a
+// flood from one address takes 5 of the 200, and the other phones are answered.
+inline constexpr double DISCOVERY_SOURCE_REPLIES_PER_SECOND = 5.0;
+inline constexpr double DISCOVERY_SOURCE_REPLY_BURST = 10.0;
+// Senders whose buckets are kept; when they are all busy, every bucket starts afresh.
+inline constexpr std::size_t DISCOVERY_SOURCES_KEPT = 4096;
 
 // A reply is never larger than the query that asked for it, except that every query may have
 // this much: the tag, any IPv4 address and port, and a host name of at least 24 bytes. A longer
@@ -39,13 +47,32 @@ class ReplyBucket {
   explicit ReplyBucket(base::SecondsClock clock = base::steady_seconds, double rate = DISCOVERY_REPLIES_PER_SECOND,
                        double burst = DISCOVERY_REPLY_BURST);
   bool take();
+  // Whether take() would give a reply now, without spending it.
+  bool has_token();
+  // Whether the bucket is back to its whole burst (its sender has been quiet).
+  bool full();
 
  private:
+  void refill();
+
   base::SecondsClock clock_;
   double rate_;
   double burst_;
   double tokens_;
   double last_;
+};
+
+// The replies of the responder: a bucket for each sender address (IPv4, host byte order) and one
+// for all of them together. take() spends one of each, or neither.
+class ReplyBudget {
+ public:
+  explicit ReplyBudget(base::SecondsClock clock = base::steady_seconds);
+  bool take(std::uint32_t sender);
+
+ private:
+  base::SecondsClock clock_;
+  ReplyBucket total_;
+  std::unordered_map<std::uint32_t, ReplyBucket> senders_;
 };
 
 // Answers discovery datagrams on DISCOVERY_PORT with this computer's address, the control port

@@ -64,7 +64,7 @@ std::optional<std::string> arrival_address(msghdr& msg) {
   return std::nullopt;
 }
 
-void answer_one(int fd, ReplyBucket& bucket, int http_port, const std::string& hostname) {
+void answer_one(int fd, ReplyBudget& budget, int http_port, const std::string& hostname) {
   char buffer[DISCOVERY_BUFFER_BYTES];
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
   sockaddr_in sender{};
@@ -79,7 +79,7 @@ void answer_one(int fd, ReplyBucket& bucket, int http_port, const std::string& h
   const ssize_t n = ::recvmsg(fd, &msg, 0);
   if (n < 0) return;
   const std::string_view payload(buffer, static_cast<std::size_t>(n));
-  if (!is_discovery_request(payload) || !bucket.take()) return;
+  if (!is_discovery_request(payload) || !budget.take(ntohl(sender.sin_addr.s_addr))) return;
   const auto reply = answer_datagram(payload, arrival_address(msg), http_port, hostname);
   if (!reply) return;
   ::sendto(fd, reply->data(), reply->size(), 0, reinterpret_cast<const sockaddr*>(&sender), msg.msg_namelen);
@@ -105,8 +105,8 @@ void run_discovery_server_on(int udp_port, int http_port, const std::string& hos
     ::getsockname(sock.fd(), reinterpret_cast<sockaddr*>(&bound), &len);
     on_bound(ntohs(bound.sin_port));
   }
-  ReplyBucket bucket;
-  for (;;) answer_one(sock.fd(), bucket, http_port, hostname);
+  ReplyBudget budget;
+  for (;;) answer_one(sock.fd(), budget, http_port, hostname);
 }
 
 std::string get_local_ip() {

@@ -93,7 +93,7 @@ LPFN_WSARECVMSG find_recvmsg(SOCKET s) {
   return fn;
 }
 
-void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBucket& bucket, int http_port, const std::string& hostname) {
+void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBudget& budget, int http_port, const std::string& hostname) {
   char buffer[DISCOVERY_BUFFER_BYTES];
   char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
   sockaddr_in sender{};
@@ -126,7 +126,7 @@ void answer_one(SOCKET s, LPFN_WSARECVMSG recv_msg, ReplyBucket& bucket, int htt
   }
   if (n < 0) return;
   const std::string_view payload(buffer, static_cast<std::size_t>(n));
-  if (!is_discovery_request(payload) || !bucket.take()) return;
+  if (!is_discovery_request(payload) || !budget.take(ntohl(sender.sin_addr.s_addr))) return;
   // The address table is read only for a request that is answered.
   const auto reply =
       answer_datagram(payload, info ? arrival_address(*info, sender) : std::nullopt, http_port, hostname);
@@ -159,8 +159,8 @@ void run_discovery_server_on(int udp_port, int http_port, const std::string& hos
     ::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&bound), &len);
     on_bound(ntohs(bound.sin_port));
   }
-  ReplyBucket bucket;
-  for (;;) answer_one(sock.get(), recv_msg, bucket, http_port, hostname);
+  ReplyBudget budget;
+  for (;;) answer_one(sock.get(), recv_msg, budget, http_port, hostname);
 }
 
 std::string get_local_ip() {

@@ -65,8 +65,8 @@ class RequestReader {
   Clock::time_point time_allowed() const {
     if (!metered_since_) return deadline_;
     const double earned = static_cast<double>(received_ - UNCOUNTED_BYTES) / MIN_RATE_BYTES_PER_SECOND;
-    const auto by_rate =
-        *metered_since_ + RATE_GRACE + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(earned));
+    const auto by_rate = *metered_since_ + RATE_GRACE +
+                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(earned));
     return std::min(deadline_, by_rate);
   }
 

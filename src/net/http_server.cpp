@@ -12,7 +12,8 @@ ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerC
     : listener_(std::make_shared<Listener>(port)),
       ctx_(std::move(ctx)),
       workers_(
-          listener_, [admission = admission_](const Connection& conn) mutable {
+          listener_,
+          [admission = admission_](const Connection& conn) mutable {
             return admission.admit(conn.peer(), conn.interrupter());
           },
           [ctx = ctx_](Connection conn, Admission::Ticket ticket) {

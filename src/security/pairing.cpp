@@ -62,9 +62,8 @@ Pairing::Source& Pairing::source_locked(std::uint32_t source, double now) {
       const auto last_heard = [](const auto& entry) {
         return entry.second.wrong_times.empty() ? -1.0 : entry.second.wrong_times.back();
       };
-      const auto oldest = std::min_element(sources_.begin(), sources_.end(), [&](const auto& a, const auto& b) {
-        return last_heard(a) < last_heard(b);
-      });
+      const auto oldest = std::min_element(sources_.begin(), sources_.end(),
+                                           [&](const auto& a, const auto& b) { return last_heard(a) < last_heard(b); });
       sources_.erase(oldest);
     }
     found = sources_.emplace(source, Source{}).first;
@@ -97,8 +96,7 @@ CodeResult Pairing::try_code(std::string_view candidate, std::uint32_t source) {
   const double now = clock_();
   if (!live_locked(now)) return CodeResult::no_pairing;
   Source& from = source_locked(source, now);
-  if (from.attempts >= PAIR_MAX_ATTEMPTS ||
-      from.wrong_times.size() >= static_cast<std::size_t>(PAIR_SOURCE_BUDGET)) {
+  if (from.attempts >= PAIR_MAX_ATTEMPTS || from.wrong_times.size() >= static_cast<std::size_t>(PAIR_SOURCE_BUDGET)) {
     return CodeResult::no_pairing;
   }
   if (equal_in_constant_time(candidate, *code_)) {

@@ -1,8 +1,9 @@
 """Slow-drip connections: peers that send a byte of a head every two seconds (never long enough
-for the 15-second read time-out) must not starve a paired phone. Two thousand of them from many
-addresses are held while the phone is answered within a second each time, and every one is
-closed, unanswered, at the 20-second deadline of a whole request. One address alone gets 32
-connections at most; the rest are closed at once."""
+for the 15-second read time-out) must not starve a paired phone. Two thousand of them, each from
+an address of its own, while the phone is answered within a second each time: the server holds
+at most 512 connections (and so threads) at once, each newcomer taking the place of the oldest,
+and the last ones are closed, unanswered, at the 20-second deadline of a whole request. One
+address alone gets 32 connections at most; the rest are closed at once."""
 import select
 import time
 import unittest
@@ -11,7 +12,7 @@ from harness import ProgramTest, phone_for
 import stress_harness as sh
 
 DRIPPING = 2000
-PER_ADDRESS = 25
+MAX_CONNECTIONS = 512
 DRIP_EVERY_S = 2.0
 REQUEST_DEADLINE_S = 20
 PER_PEER = 32
@@ -30,7 +31,7 @@ class Dripping(ProgramTest):
         phone = phone_for(prog)
         idle_threads, idle_fds = sh.idle_counts(prog, phone)
 
-        sources = sh.peer_addresses(DRIPPING // PER_ADDRESS)
+        sources = sh.peer_addresses(DRIPPING)
         open_at = {}
         try:
             for i in range(DRIPPING):
@@ -38,8 +39,9 @@ class Dripping(ProgramTest):
                 s.sendall(HEAD_START)
                 s.setblocking(False)
                 open_at[s] = time.monotonic()
-            self.assertTrue(sh.wait_until(lambda: sh.threads(pid) >= idle_threads - sh.SPARE_ACCEPTORS + DRIPPING, 60,
-                                          "a thread for every dripping connection"))
+            # Beside them: the acceptors, and the threads of connections that gave way and are ending.
+            most_threads = idle_threads + MAX_CONNECTIONS + 16
+            peak = sh.threads(pid)
 
             poller = select.poll()
             by_fd = {}
@@ -59,6 +61,7 @@ class Dripping(ProgramTest):
                             pass  # closed meanwhile: the poll below sees it
                     next_drip = now + DRIP_EVERY_S
                 if now >= next_phone:
+                    peak = max(peak, sh.threads(pid))
                     started = time.monotonic()
                     answer = phone.status()
                     slowest = max(slowest, time.monotonic() - started)
@@ -74,11 +77,15 @@ class Dripping(ProgramTest):
         finally:
             for s in open_at:
                 s.close()
-        print("phone's slowest answer among %d dripping connections: %.3f s; closed after %.1f to %.1f s"
-              % (DRIPPING, slowest, min(lifetimes), max(lifetimes)))
+        print("phone's slowest answer among %d dripping connections: %.3f s; closed after %.1f to %.1f s; "
+              "%d threads at the most (%d idle)" % (DRIPPING, slowest, min(lifetimes), max(lifetimes), peak,
+                                                     idle_threads))
         self.assertLess(slowest, self.answered_within())
-        # Closed by the deadline, not by the per-read time-out (a busy machine can only make it later).
-        self.assertGreaterEqual(min(lifetimes), REQUEST_DEADLINE_S - 1)
+        self.assertLessEqual(peak, most_threads)
+        # The last ones by the deadline, not by the per-read time-out (a busy machine can only make
+        # it later); those before them gave way to newer ones.
+        self.assertGreaterEqual(max(lifetimes), REQUEST_DEADLINE_S - 1)
+        self.assertLess(min(lifetimes), REQUEST_DEADLINE_S - 1)
         sh.settle(pid, idle_threads, idle_fds)
         self.assertEqual(phone.status().status, 200)
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,69 +28,86 @@ TEST(Admission, CapsConnectionsPerPeerAndGivesBackOnClose) {
   EXPECT_TRUE(admission.admit(ATTACKER));
 }
 
-// Counts the interruptions of each connection it made, by name.
-struct Interruptions {
-  std::map<std::string, int> count;
-  Admission::Interrupt of(const std::string& name) {
-    return [this, name] { ++count[name]; };
+// Connections by name whose interruption counts and, as a connection's thread would, gives its
+// ticket back at once (on a thread of its own: the interruption comes under the admission's lock).
+struct Connections {
+  Admission& admission;
+  std::map<std::string, std::optional<Admission::Ticket>> tickets;
+  std::map<std::string, int> cut;
+  std::vector<std::thread> closers;
+
+  ~Connections() {
+    for (auto& t : closers) t.join();
   }
+  bool admit(const std::string& name, std::uint32_t peer) {
+    auto& slot = tickets[name];
+    slot = admission.admit(peer, [this, name, &slot] {
+      ++cut[name];
+      closers.emplace_back([&slot] { slot.reset(); });
+    });
+    return slot.has_value();
+  }
+  Admission::Ticket& operator[](const std::string& name) { return *tickets.at(name); }
 };
 
 TEST(Admission, FullBudgetAdmitsNewcomersAndTheBiggestHolderGivesWay) {
   Admission admission(Admission::Limits{10, 1000, 600, 100});
-  Interruptions cut;
-  auto a = admission.admit(ATTACKER, cut.of("a"));
-  auto b = admission.admit(ATTACKER, cut.of("b"));
-  auto c = admission.admit(ATTACKER + 1, cut.of("c"));
-  ASSERT_TRUE(a && b && c);
-  EXPECT_TRUE(a->hold(300));
-  EXPECT_FALSE(b->hold(301)) << "the peer's share is 600";
-  EXPECT_TRUE(b->hold(300));
-  EXPECT_TRUE(c->hold(400));
+  Connections c{admission};
+  ASSERT_TRUE(c.admit("a", ATTACKER) && c.admit("b", ATTACKER) && c.admit("c", ATTACKER + 1));
+  EXPECT_TRUE(c["a"].hold(300));
+  EXPECT_FALSE(c["b"].hold(301)) << "the peer's share is 600";
+  EXPECT_TRUE(c["b"].hold(300));
+  EXPECT_TRUE(c["c"].hold(400));
   EXPECT_EQ(admission.buffered_bytes(), 1000u);
 
-  auto phone = admission.admit(PHONE, cut.of("phone"));
-  ASSERT_TRUE(phone) << "a new connection is never refused for want of buffer room";
-  EXPECT_TRUE(phone->hold(100)) << "the biggest holder gives way";
-  EXPECT_EQ(cut.count, (std::map<std::string, int>{{"c", 1}}));
-  EXPECT_FALSE(c->in_place());
-  EXPECT_FALSE(c->hold(10)) << "a connection that gave way holds nothing more";
+  ASSERT_TRUE(c.admit("phone", PHONE)) << "a new connection is never refused for want of buffer room";
+  EXPECT_TRUE(c["phone"].hold(100)) << "the biggest holder gives way";
+  EXPECT_EQ(c.cut, (std::map<std::string, int>{{"c", 1}}));
+  EXPECT_FALSE(c.tickets["c"]) << "it let its buffers go before the room was taken";
   EXPECT_EQ(admission.buffered_bytes(), 700u);
 
-  EXPECT_TRUE(phone->hold(400));  // room left: nobody gives way
-  EXPECT_FALSE(phone->hold(700)) << "nobody else holds more than it asks for";
-  EXPECT_TRUE(phone->hold(300));
-  a->mark_read();
-  auto d = admission.admit(ATTACKER + 2, cut.of("d"));
-  EXPECT_TRUE(d->hold(250)) << "of two equal holders the older gives way, unless its request is in";
-  EXPECT_EQ(cut.count, (std::map<std::string, int>{{"b", 1}, {"c", 1}}));
-  c.reset();  // a ticket that gave way gives back nothing twice
+  EXPECT_TRUE(c["phone"].hold(400));  // room left: nobody gives way
+  EXPECT_FALSE(c["phone"].hold(700)) << "nobody else holds more than it asks for";
+  EXPECT_TRUE(c["phone"].hold(300));
+  c["a"].mark_read();
+  ASSERT_TRUE(c.admit("d", ATTACKER + 2));
+  EXPECT_TRUE(c["d"].hold(250)) << "of two equal holders the older gives way, unless its request is in";
+  EXPECT_EQ(c.cut, (std::map<std::string, int>{{"b", 1}, {"c", 1}}));
   EXPECT_EQ(admission.buffered_bytes(), 850u);
-  a.reset();
+  c.tickets["a"].reset();
   EXPECT_EQ(admission.buffered_bytes(), 550u);
+}
+
+TEST(Admission, AConnectionThatGaveWayHoldsNothingMore) {
+  Admission admission(Admission::Limits{10, 1000, 1000, 100});
+  std::optional<Admission::Ticket> big = admission.admit(ATTACKER, [] {});  // never lets go by itself
+  ASSERT_TRUE(big && big->hold(1000));
+  auto phone = admission.admit(PHONE);
+  std::thread closer([&] {
+    while (big->in_place()) std::this_thread::yield();
+    EXPECT_FALSE(big->hold(10));
+    big.reset();
+  });
+  EXPECT_TRUE(phone->hold(100)) << "the room comes once the big one has let go";
+  closer.join();
+  EXPECT_EQ(admission.buffered_bytes(), 100u);
 }
 
 TEST(Admission, FullHouseTakesFromThePeerWithTheMostConnections) {
   Admission admission(Admission::Limits{10, 1000, 1000, 4});
-  Interruptions cut;
-  std::vector<Admission::Ticket> held;
-  for (const char* name : {"x1", "x2", "x3"}) held.push_back(std::move(*admission.admit(ATTACKER, cut.of(name))));
-  held.push_back(std::move(*admission.admit(ATTACKER + 1, cut.of("y1"))));
-  auto phone = admission.admit(PHONE, cut.of("phone"));
-  ASSERT_TRUE(phone);
-  EXPECT_EQ(cut.count, (std::map<std::string, int>{{"x1", 1}}));  // the oldest of the biggest peer
+  Connections c{admission};
+  for (const char* name : {"x1", "x2", "x3"}) ASSERT_TRUE(c.admit(name, ATTACKER));
+  ASSERT_TRUE(c.admit("y1", ATTACKER + 1));
+  ASSERT_TRUE(c.admit("phone", PHONE));
+  EXPECT_EQ(c.cut, (std::map<std::string, int>{{"x1", 1}}));  // the oldest of the biggest peer
   EXPECT_EQ(admission.connections(), 4u);
-  // Four peers of one connection each: a newcomer takes the oldest place still reading.
-  held[1].mark_read();
-  held[2] = std::move(*admission.admit(ATTACKER + 2, cut.of("z1")));  // x3 gave way; x2 is read
-  EXPECT_EQ(cut.count, (std::map<std::string, int>{{"x1", 1}, {"x3", 1}}));
-  auto w1 = admission.admit(ATTACKER + 3, cut.of("w1"));
-  EXPECT_TRUE(w1);
-  EXPECT_EQ(cut.count["y1"], 1);
-  w1->mark_read();
-  phone->mark_read();
-  held[3].mark_read();
-  held[2].mark_read();
+  // Peers of one connection or two: a newcomer takes the oldest place still reading.
+  c["x2"].mark_read();
+  ASSERT_TRUE(c.admit("z1", ATTACKER + 2));  // x3: its peer has the most
+  EXPECT_EQ(c.cut, (std::map<std::string, int>{{"x1", 1}, {"x3", 1}}));
+  ASSERT_TRUE(c.admit("w1", ATTACKER + 3));  // y1, the oldest still reading
+  EXPECT_EQ(c.cut["y1"], 1);
+  for (const char* name : {"phone", "z1", "w1"}) c[name].mark_read();
   EXPECT_FALSE(admission.admit(ATTACKER + 4)) << "every request is in: nobody gives way";
 }
 

@@ -60,6 +60,32 @@ TEST(ReplyBucket, BurstThenTheRate) {
   EXPECT_TRUE(bucket.take());
 }
 
+TEST(ReplyBudget, AFloodFromOneSenderLeavesTheOthersAnswered) {
+  auto now = std::make_shared<double>(100.0);
+  ReplyBudget budget([now] { return *now; });
+  constexpr std::uint32_t FLOODER = 0x0A000002, PHONE = 0x0A000003;
+  int flood = 0, phone = 0, asked = 0;
+  for (int tick = 0; tick <= 100; ++tick) {  // a second: 200 queries from one sender every 10 ms
+    for (int i = 0; i < 200; ++i) flood += budget.take(FLOODER);
+    if (tick % 20 == 0) phone += budget.take(PHONE), ++asked;  // a phone asking six times
+    *now += 0.01;
+  }
+  EXPECT_EQ(flood, static_cast<int>(DISCOVERY_SOURCE_REPLY_BURST + DISCOVERY_SOURCE_REPLIES_PER_SECOND));
+  EXPECT_EQ(phone, asked);
+}
+
+TEST(ReplyBudget, ManySendersMeetTheTotalAndABusyTableStartsAfresh) {
+  auto now = std::make_shared<double>(100.0);
+  ReplyBudget budget([now] { return *now; });
+  int given = 0;
+  for (std::uint32_t sender = 1; sender <= 3 * DISCOVERY_SOURCES_KEPT; ++sender) given += budget.take(sender);
+  EXPECT_EQ(given, static_cast<int>(DISCOVERY_REPLY_BURST));
+  *now += 1.0;  // the total refills; senders already known still have their burst
+  given = 0;
+  for (std::uint32_t sender = 1; sender <= 300; ++sender) given += budget.take(sender);
+  EXPECT_EQ(given, static_cast<int>(DISCOVERY_REPLIES_PER_SECOND));
+}
+
 TEST(LanAddresses, GetLocalIpFirstThenTheOthersWithoutLoopbackOrRepeats) {
   const struct {
     const char* name;

@@ -135,7 +135,8 @@ TEST(Pairing, ManySourcesStopPairingUntilTheDesktopAsksAndAreNamed) {
   // Nothing renews it, and every candidate meets no pairing without being counted.
   EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
   EXPECT_FALSE(p.renew_unless_live(PAIR_TTL_TRAY));
-  for (const char* candidate : {"000000", "123456", ""}) EXPECT_EQ(p.try_code(candidate, OWNER), CodeResult::no_pairing);
+  for (const char* candidate : {"000000", "123456", ""})
+    EXPECT_EQ(p.try_code(candidate, OWNER), CodeResult::no_pairing);
   *clock.now += PAIR_WRONG_BUDGET_SPAN + 1;  // time alone does not lift it
   EXPECT_FALSE(p.renew(PAIR_TTL_TRAY));
 
