@@ -1,7 +1,8 @@
 """Discovery under attack, on 127.0.0.1:8767 only (never broadcast): another local program cannot
 bind the port beside the responder (and so never sees a phone's query or answers it), replies
-are limited to DISCOVERY_REPLIES_PER_SECOND with a burst of as many, a reply is no larger than
-its query allows, and the socket is not inherited by programs the server starts."""
+to one sender address are limited to 5 a second with a burst of 10, so that a flood from one
+address leaves another phone answered, a reply is no larger than its query allows, and the
+socket is not inherited by programs the server starts."""
 import os
 import socket
 import sys
@@ -12,7 +13,8 @@ from harness import HOST, ProgramTest
 
 import quenderlin_phone as qp
 
-RATE = 50.0   # replies a second, and the burst
+RATE = 5.0    # replies a second to one sender
+BURST = 10.0  # and its burst
 ROOM = 64     # the bytes that every query may have back
 WAIT = 20.0   # generous: a reply on loopback normally takes well under a millisecond
 O_CLOEXEC = 0o2000000
@@ -44,7 +46,7 @@ class DiscoveryAttacks(ProgramTest):
     def start(self, **kw):
         prog, banner = self.console(**kw)
         self.assertIsNotNone(qp.discover(timeout=WAIT, tries=100), "the responder never answered")
-        time.sleep(1.0 / RATE * 2)  # the tries above may have spent tokens; a few come back
+        time.sleep(2.0 / RATE)  # the tries above may have spent tokens; a few come back
         return prog
 
     def test_no_second_socket_binds_the_port(self):
@@ -89,11 +91,41 @@ class DiscoveryAttacks(ProgramTest):
         s.close()
         print("%d queries at once: %d replies in %.2f s" % (sent, replies, elapsed), file=sys.stderr)
         self.assertGreaterEqual(replies, 1)
-        self.assertLessEqual(replies, RATE + RATE * elapsed + 1, "in %.2f s" % elapsed)
+        self.assertLessEqual(replies, BURST + RATE * elapsed + 1, "in %.2f s" % elapsed)
         self.assertLess(replies, sent)
         # Tokens come back: after a pause the phone is answered again.
-        time.sleep(0.5)
+        time.sleep(2.0 / RATE)
         self.assertIsNotNone(qp.discover(timeout=WAIT, tries=100))
+
+    def test_flood_from_one_address_leaves_another_phone_answered(self):
+        self.start()
+        flooder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        flooder.bind(("127.0.0.2", 0))
+        flooder.setblocking(False)
+        self.addCleanup(flooder.close)
+        stop = time.monotonic() + 3.0
+        sent = answered = asked = 0
+        next_phone = time.monotonic() + 0.25
+        while time.monotonic() < stop:  # 200 queries a second from one address, as in the attack
+            for _ in range(10):
+                flooder.sendto(qp.DISCOVERY_MAGIC.encode(), (qp.DISCOVERY_HOST, qp.DISCOVERY_PORT))
+                sent += 1
+            if time.monotonic() >= next_phone:
+                asked += 1
+                answered += qp.discover(timeout=1.0) is not None  # one query, no repeat
+                next_phone = time.monotonic() + 0.45
+            time.sleep(0.05)
+        flood_replies = 0
+        try:
+            while True:
+                flooder.recvfrom(4096)
+                flood_replies += 1
+        except BlockingIOError:
+            pass
+        print("%d queries from one address in 3 s: %d replies; the phone: %d of %d" % (sent, flood_replies, answered,
+                                                                                       asked), file=sys.stderr)
+        self.assertEqual(answered, asked)
+        self.assertLessEqual(flood_replies, BURST + RATE * 3.5)
 
     def test_reply_no_larger_than_the_query_allows(self):
         name = "h" * 60
