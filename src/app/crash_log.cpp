@@ -12,6 +12,7 @@
 #include "app/crash_log_platform.hpp"
 #include "base/clock.hpp"
 #include "base/threads.hpp"
+#include "base/paths.hpp"
 #include "base/product.hpp"
 
 namespace quenderlin::app {
@@ -63,7 +64,7 @@ bool write_start_record(std::FILE* file) {
 std::FILE* enable_crash_log(const std::filesystem::path& config_dir) {
   try {
     std::error_code ec;
-    std::filesystem::create_directories(config_dir, ec);
+    base::make_private_directory(config_dir, ec);
     if (ec) return nullptr;
     std::FILE* file = crash::open_for_append(config_dir / "crash.log");
     if (file == nullptr) return nullptr;

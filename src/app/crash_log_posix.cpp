@@ -2,7 +2,9 @@
 // the unwinder) backtrace() and backtrace_symbols_fd() allocate nothing, so the signal handler
 // can use them.
 #include <execinfo.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -92,8 +94,17 @@ void use_alternate_stack() noexcept {
 
 }  // namespace
 
-// "e": close-on-exec, so that a started installer does not inherit the log.
-std::FILE* open_for_append(const std::filesystem::path& file) noexcept { return std::fopen(file.c_str(), "ae"); }
+// Close-on-exec, so that a started installer does not inherit the log; private to the user, also
+// when an earlier version made it readable to others.
+std::FILE* open_for_append(const std::filesystem::path& file) noexcept {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
+  std::FILE* stream = ::fdopen(fd, "a");
+  if (stream == nullptr) ::close(fd);
+  return stream;
+}
 
 bool make_line_buffered(std::FILE* file) noexcept { return std::setvbuf(file, nullptr, _IOLBF, BUFSIZ) == 0; }
 

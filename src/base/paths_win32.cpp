@@ -26,6 +26,10 @@ std::filesystem::path home_dir() {
   return ".";
 }
 
+void make_private_directory(const std::filesystem::path& dir, std::error_code& ec) {
+  std::filesystem::create_directories(dir, ec);
+}
+
 const char* line_ending() { return "\r\n"; }
 
 }  // namespace quenderlin::base

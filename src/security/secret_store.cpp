@@ -9,6 +9,7 @@
 #include "base/json_writer.hpp"
 #include "security/random.hpp"
 #include "base/atomic_file.hpp"
+#include "base/paths.hpp"
 
 namespace quenderlin::security {
 namespace {
@@ -58,7 +59,9 @@ void write_secret_file(const std::filesystem::path& file, const std::string& sec
 }
 
 std::string load_or_create_secret(bool reset, const std::filesystem::path& config_dir) {
-  std::filesystem::create_directories(config_dir);
+  std::error_code ec;
+  base::make_private_directory(config_dir, ec);
+  if (ec) throw std::filesystem::filesystem_error("cannot create the configuration directory", config_dir, ec);
   const auto file = config_dir / "config.json";
   if (!reset) {
     if (auto stored = read_stored_secret(file)) {
