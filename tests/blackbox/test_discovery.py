@@ -23,8 +23,12 @@ class Discovery(ProgramTest):
         return ("127.0.0.1", prog.port, socket.gethostname())
 
     def ask(self, payload):
-        """Sends one datagram from a socket of its own and returns that socket."""
-        s = qp.discovery_socket(WAIT)
+        """Sends one datagram from a socket of its own, on an address of its own (replies to one
+        address are limited to a few a second), and returns that socket."""
+        self.asked = getattr(self, "asked", 0) + 1
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.0.3.%d" % (1 + self.asked % 250), 0))
+        s.settimeout(WAIT)
         s.sendto(payload, (qp.DISCOVERY_HOST, qp.DISCOVERY_PORT))
         return s
 
