@@ -72,14 +72,33 @@ int refuse_unusable_secret(const OwnedState& state) {
   return 1;
 }
 
+// A note about the replay journal: a line on the console (tray mode has none to read it) and a
+// record in the crash log.
+void report_replay_note(const std::string& line) {
+  print(line + "\n");
+  app::write_crash_record("replay", line);
+}
+
+// The replay memory outlives the process through its journal. Without one (an unwritable
+// CONFIG_DIR, a full disk) it lasts as long as the process, and requests stamped before this
+// start, which may have been accepted by an earlier run, are refused.
+void keep_replay_journal(security::NonceGuard& nonces, const std::filesystem::path& config_dir) {
+  const std::int64_t start_ms = base::wall_ms();
+  nonces.set_reporter(report_replay_note);
+  const auto file = config_dir / security::NONCE_FILE;
+  try {
+    nonces.keep_in(file, start_ms);
+  } catch (const std::exception& e) {
+    nonces.refuse_stamped_before(start_ms);
+    report_replay_note("  [replay] cannot keep " + file.filename().string() + " (" + e.what() +
+                       "): requests stamped before this start are refused");
+  }
+}
+
 // The long-running modes, with the desktop that this build and this session allow.
 int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret,
                      app::TrayInstance* tray_instance, int argc, char** argv) {
-  try {
-    state.nonces.keep_in(state.info.config_dir / security::NONCE_FILE, base::wall_ms());
-  } catch (const std::exception&) {
-    // An unwritable CONFIG_DIR: the replay memory lasts as long as the process.
-  }
+  keep_replay_journal(state.nonces, state.info.config_dir);
   app::ignore_broken_pipes();
   // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.
   if (cmd.console) app::on_interrupt([&state] { state.shutdown.trigger(); });

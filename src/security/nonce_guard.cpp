@@ -48,16 +48,25 @@ bool parse_line(std::string_view line, std::int64_t& expiry, std::string& digest
   return true;
 }
 
-std::string read_all(const std::filesystem::path& file) {
+// The file's last `most` bytes from the start of a line (all of it when it is no longer), and
+// the size of the whole file.
+std::string read_tail(const std::filesystem::path& file, std::size_t most, std::uintmax_t& size) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::error_code ec;
+    size = 0;
     if (!std::filesystem::exists(file, ec) && !ec) return {};
     throw std::system_error(std::make_error_code(std::errc::io_error), "read " + file.string());
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  in.seekg(0, std::ios::end);
+  size = static_cast<std::uintmax_t>(in.tellg());
+  const std::uintmax_t start = size > most ? size - most : 0;
+  in.seekg(static_cast<std::streamoff>(start));
+  std::string content(static_cast<std::size_t>(size - start), '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  if (start > 0) content.erase(0, std::min(content.size(), content.find('\n') + 1));  // a partial line
+  return content;
 }
 
 }  // namespace
@@ -86,18 +95,38 @@ void NonceGuard::remember(const Digest& digest, std::int64_t expiry_ms) {
   }
 }
 
-void NonceGuard::keep_in(const std::filesystem::path& file, std::int64_t now_ms) {
+void NonceGuard::set_reporter(Reporter report) {
   std::lock_guard guard(nonce_lock_);
-  const std::string content = read_all(file);
-  std::istringstream lines(content);
+  report_ = std::move(report);
+}
+
+void NonceGuard::keep_in(const std::filesystem::path& file, std::int64_t now_ms) {
+  std::unique_lock guard(nonce_lock_);
+  std::uintmax_t size = 0;
+  const std::string content = read_tail(file, NONCE_FILE_READ_BYTES, size);
   std::int64_t expiry = 0;
   Digest digest;
-  for (std::string line; std::getline(lines, line);) {
-    if (parse_line(line, expiry, digest) && expiry >= now_ms) remember(digest, expiry);
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t end = std::min(content.find('\n', at), content.size());
+    if (parse_line(std::string_view(content).substr(at, end - at), expiry, digest) && expiry >= now_ms) {
+      remember(digest, expiry);
+    }
+    at = end + 1;
   }
   file_ = file;
   base::remove_stale_temporaries(file_);
   rewrite_journal();
+  const Reporter report = report_;
+  guard.unlock();
+  if (size > NONCE_FILE_READ_BYTES && report) {
+    report("  [replay] " + file.filename().string() + " held " + std::to_string(size) + " bytes; only its newest " +
+           std::to_string(NONCE_FILE_READ_BYTES) + " were read");
+  }
+}
+
+void NonceGuard::refuse_stamped_before(std::int64_t start_ms) {
+  std::lock_guard guard(nonce_lock_);
+  not_before_ms_ = start_ms;
 }
 
 // Under nonce_lock: the file is replaced whole, so a crash leaves the old journal or the new one.
@@ -115,23 +144,29 @@ void NonceGuard::rewrite_journal() {
   journal_ = std::make_unique<AppendFile>(file_);
 }
 
-void NonceGuard::journal(const Digest& digest, std::int64_t expiry_ms) {
-  if (!journal_) return;
+std::optional<std::string> NonceGuard::journal(const Digest& digest, std::int64_t expiry_ms) {
+  if (!journal_) return std::nullopt;
   try {
     if (journal_lines_ >= NONCE_FILE_REWRITE_LINES && journal_lines_ > 2 * seen_nonces_.size()) {
       rewrite_journal();  // holds the new entry already
-      return;
+      return std::nullopt;
     }
     journal_->append(nonce_journal_line(digest, expiry_ms));
     ++journal_lines_;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A full disk: the memory goes on in the process, and the next accepted nonce tries again.
+    if (append_failed_) return std::nullopt;
+    append_failed_ = true;
+    return "  [replay] cannot write " + file_.filename().string() + " (" + e.what() +
+           "): requests accepted from now on may replay after a restart";
   }
+  return std::nullopt;
 }
 
 bool NonceGuard::nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, std::int64_t now_ms) {
   const Digest digest = sha256(nonce);
-  std::lock_guard guard(nonce_lock_);
+  std::unique_lock guard(nonce_lock_);
+  if (ts_ms < not_before_ms_) return false;
   // Every entry whose expiry lies before now_ms goes, whatever order the clock gave them in.
   while (!by_expiry_.empty() && by_expiry_.begin()->first < now_ms) {
     seen_nonces_.erase(*by_expiry_.begin()->second);
@@ -140,7 +175,11 @@ bool NonceGuard::nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, st
   if (seen_nonces_.contains(digest)) return false;
   const std::int64_t expiry = std::max(ts_ms, now_ms) + CLOCK_SKEW_MS;
   remember(digest, expiry);
-  journal(digest, expiry);
+  if (const auto note = journal(digest, expiry)) {
+    const Reporter report = report_;
+    guard.unlock();
+    if (report) report(*note);
+  }
   return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +20,11 @@ inline constexpr const char* NONCE_FILE = "nonces.txt";
 // The journal is rewritten with the live entries alone once it holds this many lines and more
 // than twice as many as are live.
 inline constexpr std::size_t NONCE_FILE_REWRITE_LINES = 1024;
+
+// The most of the journal that is read at start: its newest lines, about 49 000 of them, which
+// take 200 requests a second for the whole window to be live. A longer journal (written by
+// something else) is cut to them, with a note.
+inline constexpr std::size_t NONCE_FILE_READ_BYTES = std::size_t{4} << 20;
 
 class AppendFile;
 
@@ -34,11 +41,21 @@ class NonceGuard {
   NonceGuard(const NonceGuard&) = delete;
   NonceGuard& operator=(const NonceGuard&) = delete;
 
-  // Loads the journal at `file` (entries past expiry and unreadable lines are dropped), writes it
-  // back with the live entries alone, and from now on appends each accepted nonce with its
-  // expiry. Called once, before the first request. Throws std::system_error when the file cannot
-  // be read or written; the memory then stays in the process only.
+  // Gets the one-line notes about the journal: that it was cut at start, that an append failed
+  // (the first time only). Called without the guard's lock held. Set before keep_in.
+  using Reporter = std::function<void(const std::string&)>;
+  void set_reporter(Reporter report);
+
+  // Loads the journal at `file` (entries past expiry and unreadable lines are dropped, and of a
+  // journal above NONCE_FILE_READ_BYTES only its newest lines are read), writes it back with the
+  // live entries alone, and from now on appends each accepted nonce with its expiry. Called once,
+  // before the first request. Throws std::system_error when the file cannot be read or written;
+  // the memory then stays in the process only.
   void keep_in(const std::filesystem::path& file, std::int64_t now_ms);
+
+  // Without a journal, nonces accepted before this process started are not known: from now on
+  // every request stamped before start_ms is refused, so that none captured earlier replays.
+  void refuse_stamped_before(std::int64_t start_ms);
 
   // True when the nonce is not remembered at now_ms (it is then remembered, and journalled);
   // false otherwise. ts_ms is the request's X-Ts. Forgets expired entries on every call. The test
@@ -52,7 +69,8 @@ class NonceGuard {
   using Digest = std::string;  // 32 bytes
 
   void remember(const Digest& digest, std::int64_t expiry_ms);
-  void journal(const Digest& digest, std::int64_t expiry_ms);
+  // A note for the reporter when the append failed for the first time.
+  std::optional<std::string> journal(const Digest& digest, std::int64_t expiry_ms);
   void rewrite_journal();
 
   mutable std::mutex nonce_lock_;
@@ -62,6 +80,9 @@ class NonceGuard {
   std::filesystem::path file_;
   std::unique_ptr<AppendFile> journal_;  // null without a journal or after it failed
   std::size_t journal_lines_ = 0;
+  bool append_failed_ = false;
+  std::int64_t not_before_ms_ = 0;  // stamps earlier than this are refused
+  Reporter report_;
 };
 
 // One journal line: the expiry in decimal milliseconds, a space, the digest in hexadecimal.

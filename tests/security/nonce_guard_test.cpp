@@ -195,6 +195,10 @@ TEST(NonceJournal, AnUnusableFileIsReported) {
   EXPECT_THROW(g.keep_in(dir.path / "missing" / NONCE_FILE, T), std::system_error);
   EXPECT_TRUE(g.nonce_is_fresh("n", T, T));  // memory only
   EXPECT_FALSE(g.nonce_is_fresh("n", T, T));
+  // What main then does: nothing stamped before the start passes, however fresh its nonce.
+  g.refuse_stamped_before(T + 5000);
+  EXPECT_FALSE(g.nonce_is_fresh("earlier", T + 4999, T + 6000));
+  EXPECT_TRUE(g.nonce_is_fresh("at the start", T + 5000, T + 6000));
 }
 
 }  // namespace
