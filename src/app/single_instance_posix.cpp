@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ std::unique_ptr<TrayInstance> TrayInstance::claim(const std::filesystem::path& c
     if (taken) return nullptr;
     return std::unique_ptr<TrayInstance>(new TrayInstance(std::move(file), -1));
   }
+  (void)!::ftruncate(fd, 0);  // an earlier run's record; ours follows once the port is bound
   return std::unique_ptr<TrayInstance>(new TrayInstance(std::move(file), fd));
 }
 
@@ -26,9 +28,13 @@ std::unique_ptr<TrayInstance> TrayInstance::claim(const std::filesystem::path& c
 void TrayInstance::record_port(int port) noexcept {
   if (handle_ < 0) return;
   const int fd = static_cast<int>(handle_);
-  const std::string text = std::to_string(port);
+  const std::string text = std::to_string(port) + " " + std::to_string(::getpid());
   if (::ftruncate(fd, 0) != 0) return;
   (void)!::pwrite(fd, text.data(), text.size(), 0);
+}
+
+bool process_running(long long pid) noexcept {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 TrayInstance::~TrayInstance() {

@@ -52,7 +52,8 @@ def recorded_port(prog):
             text = f.read()
     except OSError:
         return None
-    return int(text) if text.isdigit() else None
+    port = text.split(" ")[0]
+    return int(port) if port.isdigit() else None
 
 
 class TrayTest(ProgramTest):
