@@ -105,9 +105,10 @@ TEST(HeadlessDesktop, AStoppedPairingShowsTheNoteAndOpensNoCode) {
   TempDir dir;
   security::Pairing pairing;
   pairing.open(security::PAIR_TTL_CONSOLE);
-  while (!pairing.snapshot().stopped) {
-    if (!pairing.snapshot().code) pairing.renew(security::PAIR_TTL_TRAY);
-    pairing.try_code(pairing.snapshot().code == "000000" ? "000001" : "000000");
+  for (std::uint32_t source = 1; !pairing.snapshot().stopped; ++source) {  // guessers on many addresses
+    for (int i = 0; i < security::PAIR_MAX_ATTEMPTS; ++i) {
+      pairing.try_code(pairing.snapshot().code == "000000" ? "000001" : "000000", source);
+    }
   }
   std::string shown;
   HeadlessDesktop desktop(
