@@ -18,8 +18,9 @@ std::string pair_code_message(const std::string& code, double ttl, const char* l
   return "Pairing code: " + code + line_break + "Enter it in the app within " + std::to_string(minutes) + " min.";
 }
 
-std::string pair_stopped_message(const char* line_break) {
-  return std::string("Pairing is stopped: too many wrong codes were tried.") + line_break + "Restart " +
+std::string pair_stopped_message(const char* line_break, const std::vector<std::uint32_t>& guessers) {
+  const std::string from = guessers.empty() ? "" : " from " + security::source_list(guessers);
+  return "Pairing is stopped: too many wrong codes were tried" + from + "." + line_break + "Restart " +
          base::PRODUCT_NAME + " to pair a phone.";
 }
 
@@ -49,8 +50,10 @@ void show_pair_code(const std::string& code, double ttl, const std::filesystem::
                  print);
 }
 
-void show_pair_stopped(const std::filesystem::path& config_dir, const FileOpener& open, const TextPrinter& print) {
-  show_pair_text(pair_stopped_message, config_dir, open, print);
+void show_pair_stopped(const std::vector<std::uint32_t>& guessers, const std::filesystem::path& config_dir,
+                       const FileOpener& open, const TextPrinter& print) {
+  show_pair_text([&](const char* line_break) { return pair_stopped_message(line_break, guessers); }, config_dir, open,
+                 print);
 }
 
 void print_to_stdout(const std::string& text) {
@@ -85,7 +88,7 @@ void HeadlessDesktop::show_fallback() {
   if (const auto code = pairing_.renew(security::PAIR_TTL_TRAY)) {
     show_pair_code(*code, security::PAIR_TTL_TRAY, config_dir_, open_, print_);
   } else {
-    show_pair_stopped(config_dir_, open_, print_);
+    show_pair_stopped(pairing_.snapshot().guessers, config_dir_, open_, print_);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/desktop.hpp"
 
@@ -22,9 +24,9 @@ inline constexpr const char* PAIR_CODE_FILE = "pairing_code.txt";
 // with minutes = ttl / 60 rounded down, at least 1.
 std::string pair_code_message(const std::string& code, double ttl, const char* line_break);
 
-// The note shown in place of a code once wrong codes have stopped pairing: without a desktop to
-// ask for a new code at, a restart gives the budget back.
-std::string pair_stopped_message(const char* line_break);
+// The note shown in place of a code once wrong codes have stopped pairing, naming the addresses
+// that sent them: without a desktop to ask for a new code at, a restart gives the budget back.
+std::string pair_stopped_message(const char* line_break, const std::vector<std::uint32_t>& guessers = {});
 
 // Shows a code without a GUI toolkit: writes PAIR_CODE_FILE in config_dir (the platform's line
 // break, none after the last line) and opens it; prints the message instead when either fails.
@@ -32,7 +34,8 @@ void show_pair_code(const std::string& code, double ttl, const std::filesystem::
                     const FileOpener& open, const TextPrinter& print);
 
 // The same for the stopped note.
-void show_pair_stopped(const std::filesystem::path& config_dir, const FileOpener& open, const TextPrinter& print);
+void show_pair_stopped(const std::vector<std::uint32_t>& guessers, const std::filesystem::path& config_dir,
+                       const FileOpener& open, const TextPrinter& print);
 
 // Standard output, flushed.
 void print_to_stdout(const std::string& text);

@@ -16,7 +16,23 @@ std::string draw_code() {
   return digits;
 }
 
+std::string dotted(std::uint32_t address) {
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
 }  // namespace
+
+std::string source_list(const std::vector<std::uint32_t>& sources, std::size_t named) {
+  const std::size_t shown = sources.size() > named + 1 ? named : sources.size();
+  std::string text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += i + 1 == shown && shown == sources.size() ? " and " : ", ";
+    text += dotted(sources[i]);
+  }
+  if (shown < sources.size()) text += " and " + std::to_string(sources.size() - shown) + " more";
+  return text;
+}
 
 Pairing::Pairing(base::SecondsClock clock) : clock_(std::move(clock)) {}
 

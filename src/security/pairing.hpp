@@ -35,6 +35,10 @@ inline constexpr double PAIR_WRONG_BUDGET_SPAN = 24 * 3600.0;
 // Sources whose wrong tries are remembered at most; the ones heard from longest ago go first.
 inline constexpr std::size_t PAIR_SOURCES_KEPT = 1024;
 
+// The sources as people read them: "10.0.0.2, 10.0.0.3 and 10.0.0.9", or past `named` of them
+// "10.0.0.2, 10.0.0.3, 10.0.0.4 and 17 more".
+std::string source_list(const std::vector<std::uint32_t>& sources, std::size_t named = 3);
+
 // What a candidate code met.
 enum class CodeResult {
   no_pairing,  // no live code (none was opened, it lapsed or was used up), pairing is stopped,

@@ -116,7 +116,10 @@ TEST(HeadlessDesktop, AStoppedPairingShowsTheNoteAndOpensNoCode) {
       [](const std::string&) {});
   desktop.open_pair_window("code", net::PairWindowOrigin::phone);
   while (desktop.pair_window_open()) std::this_thread::yield();  // set before the thread starts
-  EXPECT_EQ(shown, pair_stopped_message(base::line_ending()));
+  EXPECT_EQ(shown, pair_stopped_message(base::line_ending(), pairing.snapshot().guessers));
+  EXPECT_EQ(pair_stopped_message("\n", pairing.snapshot().guessers),
+            "Pairing is stopped: too many wrong codes were tried from 0.0.0.1, 0.0.0.2, 0.0.0.3 and 17 more.\n"
+            "Restart Quenderlin to pair a phone.");
   EXPECT_EQ(pair_stopped_message("\n"),
             "Pairing is stopped: too many wrong codes were tried.\nRestart Quenderlin to pair a phone.");
   EXPECT_FALSE(pairing.snapshot().code);

@@ -187,6 +187,15 @@ TEST(Pairing, RenewUnlessLiveKeepsALiveCode) {
   EXPECT_TRUE(p.renew_unless_live(PAIR_TTL_TRAY)) << "used up";
 }
 
+TEST(Pairing, SourceListNamesAFewAndCountsTheRest) {
+  const std::uint32_t a = 0x0A000002, b = 0xC0A80105, c = 0x7F000001, d = 0x01020304;
+  EXPECT_EQ(source_list({}), "");
+  EXPECT_EQ(source_list({a}), "10.0.0.2");
+  EXPECT_EQ(source_list({a, b}), "10.0.0.2 and 192.168.1.5");
+  EXPECT_EQ(source_list({a, b, c, d}), "10.0.0.2, 192.168.1.5, 127.0.0.1 and 1.2.3.4");
+  EXPECT_EQ(source_list({a, b, c, d, a}), "10.0.0.2, 192.168.1.5, 127.0.0.1 and 2 more");
+}
+
 TEST(Pairing, LookalikeCandidatesAreWrong) {
   Pairing p;
   const std::string code = p.open(PAIR_TTL_TRAY);
