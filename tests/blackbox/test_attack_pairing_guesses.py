@@ -1,24 +1,27 @@
-"""Guessing the pairing code: an attacker on the network sends wrong codes as fast as the server
-takes them and asks for the window (POST /request-pair) every three seconds, so that every code
-burned by five wrong tries is renewed. Across all renewals 20 wrong codes get through; after them
-/pair answers "no active pairing" and nothing renews a code until someone at the desktop asks for
-one. Each run lasts a bounded time: a minute with the pairing window, half a minute without a
-display. The owner then presses "New code" and pairs."""
+"""Guessing the pairing code from the network. Wrong codes count against their sender's address:
+one address gets five tries at a code, and ten across all codes in a day, and is then refused as
+if no pairing were open, while the owner's phone on another address still pairs with the code.
+Only many addresses together reach the budget of all (100 wrong codes, 0.01 % of the codes):
+pairing then stops until someone at the desktop asks for a new code, and the note that takes the
+code's place names the addresses. Console mode without a display, a fake file opener; every loop
+is bounded in time or count."""
 import json
 import os
 import shutil
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 import harness
-from harness import ProgramTest, fake_opener, phone_for
+from harness import ProgramTest, fake_opener, pairing_code, phone_for
 
-from desktop_session import TAB_H, Xvfb, read_code, save_screenshot
+import quenderlin_phone as qp
+import stress_harness as sh
 
-BUDGET = 20  # wrong codes a day, across renewals
+PER_CODE = 5
+PER_DAY = 10
+BUDGET = 100
 REQUEST_PAIR = b"POST /request-pair HTTP/1.0\r\nContent-Length: 0\r\n\r\n"
 KEY = "11" * 32  # any phone key: a wrong code is refused before the key is used
 
@@ -28,83 +31,85 @@ def pair_request(code):
     return b"POST /pair HTTP/1.0\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body)
 
 
+def exchange_from(source, port, data):
+    with sh.connect_from(source, port, timeout=20) as s:
+        s.sendall(data)
+        chunks = []
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                return b"".join(chunks)
+            chunks.append(chunk)
+
+
 class Guesser:
-    """Wrong codes back to back on one thread, /request-pair every 3 s on another; counts the
-    answers by their error text."""
+    """Wrong codes from one address, `every` seconds apart (or back to back), for `seconds` or
+    `tries`, whichever ends first; counts the answers by their error text."""
 
-    def __init__(self, port):
-        self.port = port
+    def __init__(self, source, port, wrong_code):
+        self.source, self.port, self.wrong_code = source, port, wrong_code
         self.answers = {}
-        self.stop = threading.Event()
 
-    def guess(self):
-        n = 0
-        while not self.stop.is_set():
-            code = "%06d" % (n % 1000000)  # never the right one but by a chance of 1 in 10^6 each
-            n += 1
-            _, _, body = harness.parse_answer(harness.raw_exchange(pair_request(code), port=self.port))
+    def run(self, seconds=30.0, every=0.0, tries=1000):
+        stop = time.monotonic() + seconds
+        for _ in range(tries):
+            if time.monotonic() >= stop:
+                break
+            _, _, body = harness.parse_answer(exchange_from(self.source, self.port, pair_request(self.wrong_code)))
             error = json.loads(body).get("error", "paired")
             self.answers[error] = self.answers.get(error, 0) + 1
-
-    def ask_for_windows(self):
-        while not self.stop.wait(0):
-            harness.raw_exchange(REQUEST_PAIR, port=self.port)
-            self.stop.wait(3.05)
-
-    def run_for(self, seconds):
-        threads = [threading.Thread(target=self.guess), threading.Thread(target=self.ask_for_windows)]
-        for t in threads:
-            t.start()
-        time.sleep(seconds)
-        self.stop.set()
-        for t in threads:
-            t.join(timeout=60)
+            time.sleep(every)
         return self.answers
 
 
-class GuessesWithTheWindow(ProgramTest):
+def wrong_for(code):
+    return "000000" if code != "000000" else "000001"
+
+
+class Guesses(ProgramTest):
     def setUp(self):
         super().setUp()
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
-        self.prog, _ = self.console(env=self.xvfb.env)
-
-    def test_a_minute_of_guessing_gets_the_budget_and_the_owner_pairs_after_new_code(self):
-        answers = Guesser(self.prog.port).run_for(60)
-        print("a minute with the window:", answers, file=sys.stderr)
-        self.assertEqual(answers.get("bad code"), BUDGET, answers)
-        self.assertNotIn("paired", answers)
-        self.assertGreater(answers.get("no active pairing", 0), 100, answers)  # it kept trying
-
-        # The window is up (the last /request-pair), with no code on its card.
-        window = harness.wait_until(lambda: self.xvfb.windows(), what="the pairing window")[0]
-        time.sleep(1.5)  # a tick, which renews nothing
-        self.assertIsNone(read_code(self.xvfb, window))
-        save_screenshot(self.xvfb, "pair-window-stopped.png", crop=self.xvfb.geometry(window))
-
-        x, y, _, _ = self.xvfb.geometry(window)
-        self.xvfb.click(x + 170, y + TAB_H + 288)  # "New code"
-        code = harness.wait_until(lambda: read_code(self.xvfb, window), what="a code after New code")
-        phone = phone_for(self.prog, paired=False)
-        phone.pair(code)
-        self.assertEqual(phone.secret, harness.stored_secret(self.prog))
-
-
-class GuessesWithoutADisplay(ProgramTest):
-    def test_the_code_file_says_pairing_is_stopped(self):
         tmp = tempfile.mkdtemp(prefix="quenderlin-guess-")
         self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
-        bindir, _ = fake_opener(tmp)
-        prog, _ = self.console(env={"PATH": bindir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")})
-        answers = Guesser(prog.port).run_for(30)
-        print("half a minute without a display:", answers, file=sys.stderr)
-        self.assertEqual(answers.get("bad code"), BUDGET, answers)
-        self.assertNotIn("paired", answers)
-        # The requests after the stop found pairing stopped and said so instead of showing a code.
-        code_file = os.path.join(prog.config_dir, "pairing_code.txt")
+        bindir, self.opener_log = fake_opener(tmp)
+        self.prog, banner = self.console(env={"PATH": bindir + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")})
+        self.code = pairing_code(banner)
+
+    def test_one_address_at_five_a_second_and_the_owner_pairs(self):
+        started = time.monotonic()
+        answers = Guesser("127.0.4.1", self.prog.port, wrong_for(self.code)).run(seconds=4.0, every=0.2)
+        print("one address, 5 wrong codes a second for 4 s:", answers, file=sys.stderr)
+        self.assertEqual(answers.get("bad code"), PER_CODE, answers)
+        self.assertGreater(answers.get("no active pairing", 0), 10, answers)  # it kept trying, refused
+        # The owner's phone, on its own address, pairs with the code at the first try.
+        phone = phone_for(self.prog, paired=False)
+        phone.pair(self.code)
+        self.assertEqual(phone.secret, harness.stored_secret(self.prog))
+        print("wall time %.1f s" % (time.monotonic() - started), file=sys.stderr)
+
+    def test_twenty_addresses_stop_pairing_and_the_note_names_them(self):
+        sources = ["127.0.4.%d" % i for i in range(1, 21)]
+        guessers = [Guesser(s, self.prog.port, wrong_for(self.code)) for s in sources]
+        for g in guessers:  # one after the other, so that the note's order is known
+            g.run(seconds=30.0, tries=PER_CODE + 2)
+        wrong = sum(g.answers.get("bad code", 0) for g in guessers)
+        self.assertEqual(wrong, BUDGET, [g.answers for g in guessers])
+        self.assertNotIn("paired", [a for g in guessers for a in g.answers])
+        # Pairing is stopped: the owner's right code meets no pairing, and a window asked for
+        # by a phone shows the note that names the addresses instead of a code.
+        phone = phone_for(self.prog, paired=False)
+        with self.assertRaises(qp.PairingError) as refused:
+            phone.pair(self.code)
+        self.assertIn("no active pairing", str(refused.exception.answer.obj))
+        harness.raw_exchange(REQUEST_PAIR, port=self.prog.port)
+        code_file = os.path.join(self.prog.config_dir, "pairing_code.txt")
+        harness.wait_until(lambda: os.path.exists(code_file), 30, "the code file")
         with open(code_file, encoding="utf-8") as f:
-            self.assertEqual(f.read(), "Pairing is stopped: too many wrong codes were tried.\n"
-                                       "Restart Quenderlin to pair a phone.")
+            note = f.read()
+        print("twenty addresses, %d wrong codes: %r" % (wrong, note), file=sys.stderr)
+        self.assertEqual(note, "Pairing is stopped: too many wrong codes were tried from "
+                               "127.0.4.1, 127.0.4.2, 127.0.4.3 and 17 more.\n"
+                               "Restart Quenderlin to pair a phone.")
 
 
 if __name__ == "__main__":
