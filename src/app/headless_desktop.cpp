@@ -68,16 +68,19 @@ HeadlessDesktop::HeadlessDesktop(security::Pairing& pairing, std::filesystem::pa
                                  TextPrinter print)
     : pairing_(pairing), config_dir_(std::move(config_dir)), open_(std::move(open)), print_(std::move(print)) {}
 
-void HeadlessDesktop::open_pair_window(const std::string&, net::PairWindowOrigin) {
+void HeadlessDesktop::open_pair_window(const std::string&, net::PairWindowOrigin origin) {
   {
     std::lock_guard guard(pair_win_lock_);
     if (pair_win_open_) return;
     pair_win_open_ = true;
   }
-  base::start_detached([this] { show_fallback(); });
+  base::start_detached([this, origin] { show_fallback(origin); });
 }
 
-void HeadlessDesktop::show_fallback() {
+// The user gets a fresh code each time; a phone only when no code is live, so that a phone's
+// requests neither replace the code that is shown (or printed in the console's banner) nor start
+// the viewer again for it.
+void HeadlessDesktop::show_fallback(net::PairWindowOrigin origin) {
   struct ClearFlag {
     HeadlessDesktop& d;
     ~ClearFlag() {
@@ -85,10 +88,12 @@ void HeadlessDesktop::show_fallback() {
       d.pair_win_open_ = false;
     }
   } clear{*this};
-  if (const auto code = pairing_.renew(security::PAIR_TTL_TRAY)) {
+  const auto code = origin == net::PairWindowOrigin::user ? pairing_.renew(security::PAIR_TTL_TRAY)
+                                                          : pairing_.renew_unless_live(security::PAIR_TTL_TRAY);
+  if (code) {
     show_pair_code(*code, security::PAIR_TTL_TRAY, config_dir_, open_, print_);
-  } else {
-    show_pair_stopped(pairing_.snapshot().guessers, config_dir_, open_, print_);
+  } else if (const auto snap = pairing_.snapshot(); snap.stopped) {
+    show_pair_stopped(snap.guessers, config_dir_, open_, print_);
   }
 }
 

@@ -49,15 +49,15 @@ class HeadlessDesktop : public Desktop {
 
   // Unless a fallback is already under way, renews the code for PAIR_TTL_TRAY on a background
   // thread and shows it (or, when wrong codes have stopped pairing, the stopped note); the flag is
-  // cleared afterwards, so the next call does it all again.
-  // The fallback is the same whoever asked.
+  // cleared afterwards, so the next call does it all again. A phone's request renews nothing
+  // while a code is live, and then shows nothing.
   void open_pair_window(const std::string& start_tab, net::PairWindowOrigin origin) override;
   TrayOutcome run_tray(net::ExclusiveHTTPServer& server, int port) override;
 
   bool pair_window_open() const;
 
  private:
-  void show_fallback();
+  void show_fallback(net::PairWindowOrigin origin);
 
   security::Pairing& pairing_;
   std::filesystem::path config_dir_;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "net/buffer_memory.hpp"
 #include "net/handler.hpp"
 
 namespace quenderlin::net {
@@ -21,6 +22,7 @@ ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerC
           }) {
   listener_->set_connection_timeout(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS));
   raise_descriptor_limit();
+  return_large_buffers_to_the_system();
 }
 
 void ExclusiveHTTPServer::serve_forever() {

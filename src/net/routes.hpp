@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,17 +26,26 @@ std::optional<Answer> command_route(const ServerContext& ctx, const Request& req
 std::optional<Answer> pair_route(const ServerContext& ctx, const std::string& body, std::uint32_t peer = 0);
 
 inline constexpr double REQUEST_PAIR_MIN_INTERVAL = 3.0;
+// Requests of one address let through within REQUEST_PAIR_SOURCE_SPAN seconds at most: a phone
+// asks once or twice when its user starts pairing; a peer that asks on and on cannot bring the
+// window back after every close.
+inline constexpr int REQUEST_PAIR_SOURCE_BURST = 3;
+inline constexpr double REQUEST_PAIR_SOURCE_SPAN = 300.0;
+// Addresses remembered at most; the one heard from longest ago goes first.
+inline constexpr std::size_t REQUEST_PAIR_SOURCES_KEPT = 1024;
 
-// The rate limit of remotely requested pairing windows: at most one let through per interval.
+// The rate limit of remotely requested pairing windows, per source address (IPv4, host byte
+// order): at most one let through per REQUEST_PAIR_MIN_INTERVAL, and REQUEST_PAIR_SOURCE_BURST per
+// REQUEST_PAIR_SOURCE_SPAN. One address asking on and on therefore never keeps another's request
+// from being let through.
 class RequestPairGate {
  public:
-  // True, and the time remembered, when the last request let through is at least
-  // REQUEST_PAIR_MIN_INTERVAL seconds before now.
-  bool let_through(double now);
+  // True, and the time remembered, when the source may have a window now.
+  bool let_through(double now, std::uint32_t source = 0);
 
  private:
   std::mutex pair_window_lock_;
-  double last_pair_window_ = 0.0;
+  std::map<std::uint32_t, std::deque<double>> let_through_;  // per source, the oldest first
 };
 
 // POST /request-pair: may open the pairing window; always 200 {"status": "ok"}.

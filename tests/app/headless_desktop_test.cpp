@@ -63,7 +63,7 @@ TEST(PairCodeFile, PrintedWhenWritingOrOpeningFails) {
   EXPECT_EQ(printed, want);
 }
 
-TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
+TEST(HeadlessDesktop, TheUserGetsAFreshCodeEachTimeAndAPhoneKeepsALiveOne) {
   TempDir dir;
   security::Pairing pairing;
   const std::string console_code = pairing.open(security::PAIR_TTL_CONSOLE);
@@ -82,13 +82,13 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
       },
       [](const std::string&) {});
 
-  desktop.open_pair_window("code", net::PairWindowOrigin::phone);
+  desktop.open_pair_window("code", net::PairWindowOrigin::user);
   const std::string shown = first_shown.get_future().get();
   const auto snap = pairing.snapshot();
   ASSERT_TRUE(snap.code);
   EXPECT_NE(shown.find("Pairing code: " + *snap.code), std::string::npos);
   EXPECT_TRUE(desktop.pair_window_open());
-  desktop.open_pair_window("info", net::PairWindowOrigin::phone);  // while the first is under way: nothing happens
+  desktop.open_pair_window("info", net::PairWindowOrigin::user);  // while the first is under way: nothing happens
   EXPECT_EQ(pairing.snapshot().code, snap.code);
 
   release.set_value();
@@ -96,9 +96,22 @@ TEST(HeadlessDesktop, EachCallOpensAFreshCodeOnceTheLastOneIsShown) {
   EXPECT_EQ(opens, 1);
   EXPECT_EQ(pairing.try_code(console_code), security::CodeResult::wrong);  // the console code was replaced
 
-  desktop.open_pair_window("code", net::PairWindowOrigin::phone);  // the flag is clear again: a new code, a new file
+  desktop.open_pair_window("code", net::PairWindowOrigin::user);  // the flag is clear again: a new code, a new file
   while (desktop.pair_window_open()) std::this_thread::yield();
   EXPECT_EQ(opens, 2);
+
+  // A phone's request while that code is live: the code stays, and nothing is shown again.
+  const auto live = pairing.snapshot().code;
+  desktop.open_pair_window("code", net::PairWindowOrigin::phone);
+  while (desktop.pair_window_open()) std::this_thread::yield();
+  EXPECT_EQ(opens, 2);
+  EXPECT_EQ(pairing.snapshot().code, live);
+  // Once it is used up, a phone's request shows a new one.
+  EXPECT_EQ(pairing.try_code(*live), security::CodeResult::right);
+  desktop.open_pair_window("code", net::PairWindowOrigin::phone);
+  while (desktop.pair_window_open()) std::this_thread::yield();
+  EXPECT_EQ(opens, 3);
+  EXPECT_TRUE(pairing.snapshot().code);
 }
 
 TEST(HeadlessDesktop, AStoppedPairingShowsTheNoteAndOpensNoCode) {

@@ -111,6 +111,25 @@ TEST(RequestPairRoute, RateLimitedButAlwaysOk) {
   EXPECT_EQ(f.desktop.opened, std::vector<std::string>{"code"});
 }
 
+TEST(RequestPairRoute, LimitedPerSourceSoOneAskerNeverLocksOutAnother) {
+  Fixture f;
+  const Request pest{"POST", "/request-pair", {}, 0xC0A80107}, phone{"POST", "/request-pair", {}, 0xC0A80108};
+  const auto seconds = [&f](double s) { *f.now = testing::NOW_MS + static_cast<std::int64_t>(s * 1000); };
+  int let_through = 0;
+  for (int i = 0; i < 100; ++i) {  // every 3 s for 5 minutes: three windows, the rest refused
+    seconds(3.0 * i);
+    request_pair_route(f.ctx, pest);
+    let_through = static_cast<int>(f.desktop.opened.size());
+  }
+  EXPECT_EQ(let_through, REQUEST_PAIR_SOURCE_BURST);
+  seconds(300.5);
+  request_pair_route(f.ctx, phone);  // another address right after the pest's last refusal
+  EXPECT_EQ(f.desktop.opened.size(), static_cast<std::size_t>(REQUEST_PAIR_SOURCE_BURST) + 1);
+  seconds(301.0);
+  request_pair_route(f.ctx, phone);  // but not twice within the interval
+  EXPECT_EQ(f.desktop.opened.size(), static_cast<std::size_t>(REQUEST_PAIR_SOURCE_BURST) + 1);
+}
+
 TEST(RequestPairRoute, LoopbackIsTheUserAndAnyOtherAddressAPhone) {
   const std::pair<std::uint32_t, PairWindowOrigin> cases[] = {
       {0x7F000001, PairWindowOrigin::user},   // 127.0.0.1: a second start of the program

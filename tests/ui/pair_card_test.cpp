@@ -57,6 +57,40 @@ TEST_F(PairCardTest, StoppedCardChangesOnlyTheSubtitleAndTheCodeBox) {
   EXPECT_EQ(stopped.pixel(162, 627 - 30), token(BRAND.SURFACE));
 }
 
+TEST(StoppedSubtitle, NamesAsManyAddressesAsFit) {
+  const std::vector<std::uint32_t> twenty = [] {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = 1; i <= 20; ++i) v.push_back(0xC0A80100 + i);
+    return v;
+  }();
+  const auto shorter_than = [](int n) { return [n](const QString& t) { return t.size() <= n; }; };
+  EXPECT_EQ(stopped_subtitle({}, shorter_than(100)), QString::fromUtf8(STOPPED_SUBTITLE));
+  EXPECT_EQ(stopped_subtitle(twenty, shorter_than(100)).toStdString(),
+            "Wrong codes from 192.168.1.1, 192.168.1.2, 192.168.1.3 and 17 more");
+  EXPECT_EQ(stopped_subtitle(twenty, shorter_than(55)).toStdString(),
+            "Wrong codes from 192.168.1.1, 192.168.1.2 and 18 more");
+  EXPECT_EQ(stopped_subtitle(twenty, shorter_than(50)).toStdString(), "Wrong codes from 192.168.1.1 and 19 more");
+  EXPECT_EQ(stopped_subtitle(twenty, shorter_than(10)).toStdString(), "Wrong codes from 20 addresses");
+  EXPECT_EQ(stopped_subtitle({0x0A000002}, shorter_than(100)).toStdString(), "Wrong codes from 10.0.0.2");
+}
+
+TEST_F(PairCardTest, StoppedCardNamesTheGuessersUnderTheHeadline) {
+  const QImage unnamed = build_pair_image("------", false, 3.0, 0.5, fonts_, true).image;
+  const QImage named = build_pair_image("------", false, 3.0, 0.5, fonts_, true, {0x0A000002, 0x0A000003}).image;
+  const QRect subtitle(0, 148 * 3, 1020, 20 * 3);
+  int changed = 0;
+  for (int y = 0; y < named.height(); ++y) {
+    for (int x = 0; x < named.width(); ++x) {
+      const bool differs = named.pixel(x, y) != unnamed.pixel(x, y);
+      if (!subtitle.contains(x, y)) {
+        ASSERT_FALSE(differs) << x << "," << y;
+      }
+      changed += differs;
+    }
+  }
+  EXPECT_GT(changed, 100);
+}
+
 TEST_F(PairCardTest, HoverChangesOnlyTheButtonsBrightness) {
   const QImage plain = card(false, 3.0, 0.7).image;
   const QImage lit = card(true, 3.0, 0.7).image;

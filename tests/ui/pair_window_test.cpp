@@ -122,9 +122,10 @@ TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
 
 TEST_F(PairWindowTest, AStoppedPairingWaitsForNewCode) {
   pairing_.open(security::PAIR_TTL_TRAY);
-  while (!pairing_.snapshot().stopped) {
-    if (!pairing_.snapshot().code) pairing_.renew(security::PAIR_TTL_TRAY);
-    pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000");
+  for (std::uint32_t source = 1; !pairing_.snapshot().stopped; ++source) {  // guessers on many addresses
+    for (int i = 0; i < security::PAIR_MAX_ATTEMPTS; ++i) {
+      pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000", source);
+    }
   }
   // A phone's request opens the window without a code; its first tick renews nothing.
   open("code", OpenedBy::phone);
@@ -141,15 +142,18 @@ TEST_F(PairWindowTest, AStoppedPairingWaitsForNewCode) {
   EXPECT_EQ(pairing_.try_code(*pairing_.snapshot().code), security::CodeResult::right);
 }
 
-TEST_F(PairWindowTest, ClosesAfterAPairingAndRenewsABurnedCode) {
+TEST_F(PairWindowTest, ClosesAfterAPairingAndAGuesserLeavesTheCodeAlone) {
   open("code");
-  const std::string burned = *pairing_.snapshot().code;
-  const std::string wrong = burned == "000000" ? "000001" : "000000";
-  for (int i = 0; i <= security::PAIR_MAX_ATTEMPTS; ++i) pairing_.try_code(wrong);  // the last try burns it
-  ASSERT_FALSE(pairing_.snapshot().code);
-  EXPECT_TRUE(process_until([&] { return pairing_.snapshot().code.has_value(); }));
+  const std::string code = *pairing_.snapshot().code;
+  const std::string wrong = code == "000000" ? "000001" : "000000";
+  constexpr std::uint32_t GUESSER = 0x0A000002;
+  for (int i = 0; i <= security::PAIR_MAX_ATTEMPTS; ++i) pairing_.try_code(wrong, GUESSER);
+  QElapsedTimer tick;
+  tick.start();
+  process_until([&] { return tick.elapsed() > 1100; });  // a tick
+  ASSERT_EQ(pairing_.snapshot().code, code) << "one address's wrong codes neither burn nor renew the code";
 
-  ASSERT_EQ(pairing_.try_code(*pairing_.snapshot().code), security::CodeResult::right);
+  ASSERT_EQ(pairing_.try_code(code), security::CodeResult::right);
   EXPECT_TRUE(process_until([&] { return window_.isNull(); }));
   EXPECT_EQ(closed_, 1);
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "security/pairing.hpp"
 #include "ui/drawing/brand_tokens.hpp"
 #include "ui/drawing/glyph.hpp"
 #include "ui/drawing/lanczos.hpp"
@@ -108,7 +109,8 @@ void draw_stopped(QPainter& p, FontCache& fonts) {
   draw_centred(p, hint, QString::fromUtf8(STOPPED_HINT), top + line_height(heading) + gap, colour(BRAND.MUTED));
 }
 
-QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fonts, bool stopped) {
+QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fonts, bool stopped,
+                    const std::vector<std::uint32_t>& guessers) {
   QImage surface(SURFACE_W, SURFACE_H, QImage::Format_ARGB32);
   surface.fill(colour(BRAND.BG));
   QPainter p(&surface);
@@ -118,8 +120,9 @@ QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fon
   const QRawFont& body_semibold = fonts.font(FontWeight::semibold, FONT_BODY * RENDER_SCALE);
   const QRawFont& body = fonts.font(FontWeight::regular, FONT_BODY * RENDER_SCALE);
   draw_centred(p, body_semibold, QStringLiteral("Pair a device"), 116 * RENDER_SCALE, colour(BRAND.INK));
+  const auto fits = [&](const QString& text) { return text_width(body, text) <= SURFACE_W - 2 * 16 * RENDER_SCALE; };
   const QString subtitle =
-      stopped ? QString::fromUtf8(STOPPED_SUBTITLE) : QStringLiteral("Enter this code in the mobile app");
+      stopped ? stopped_subtitle(guessers, fits) : QStringLiteral("Enter this code in the mobile app");
   draw_centred(p, body, subtitle, 148 * RENDER_SCALE, colour(BRAND.MUTED));
 
   p.setPen(Qt::NoPen);
@@ -141,6 +144,16 @@ QImage draw_surface(const QString& code, bool hover, double frac, FontCache& fon
 
 }  // namespace
 
+QString stopped_subtitle(const std::vector<std::uint32_t>& guessers, const std::function<bool(const QString&)>& fits) {
+  if (guessers.empty()) return QString::fromUtf8(STOPPED_SUBTITLE);
+  for (std::size_t named = 3; named > 0; --named) {
+    const QString text =
+        QStringLiteral("Wrong codes from ") + QString::fromStdString(security::source_list(guessers, named));
+    if (fits(text)) return text;
+  }
+  return QStringLiteral("Wrong codes from %1 addresses").arg(guessers.size());
+}
+
 QSize pair_card_size(double scale) {
   return {std::max(1, round_even(WIN_W * scale)), std::max(1, round_even(WIN_H * scale))};
 }
@@ -149,8 +162,9 @@ PixelBox pair_button_box(double scale) {
   return {round_even(30 * scale), round_even(262 * scale), round_even(310 * scale), round_even(314 * scale)};
 }
 
-PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts, bool stopped) {
-  QImage surface = draw_surface(code, hover, frac, fonts, stopped);
+PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts, bool stopped,
+                          const std::vector<std::uint32_t>& guessers) {
+  QImage surface = draw_surface(code, hover, frac, fonts, stopped, guessers);
   const QSize size = pair_card_size(scale);
   if (size != surface.size()) surface = lanczos_resize(surface, size.width(), size.height());
   return PairCard{std::move(surface), pair_button_box(scale)};

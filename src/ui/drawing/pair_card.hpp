@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 // The pairing card: glyph, headings, the code in its box with a countdown ring, and the
 // "New code" button; drawn at three times its size and reduced with a Lanczos filter.
 #include <QImage>
@@ -29,9 +33,15 @@ struct PairCard {
 
 // The card for a code text ("------" when there is none) at a display scale; frac is the share
 // of the code's lifetime left (0 to 1), hover whether the pointer is over the button. A stopped
-// card (too many wrong codes) says so in the code's place, with an empty ring.
+// card (too many wrong codes) says so in the code's place, with an empty ring, and names under
+// the headline the addresses that sent the wrong codes (`guessers`, as many as fit).
 PairCard build_pair_image(const QString& code, bool hover, double scale, double frac, FontCache& fonts,
-                          bool stopped = false);
+                          bool stopped = false, const std::vector<std::uint32_t>& guessers = {});
+
+// The subtitle of a stopped card: "Wrong codes from 10.0.0.2, 10.0.0.3 and 18 more" with as
+// many addresses as `fits` lets through, at least "Wrong codes from 20 addresses"; the plain
+// STOPPED_SUBTITLE when nobody is named.
+QString stopped_subtitle(const std::vector<std::uint32_t>& guessers, const std::function<bool(const QString&)>& fits);
 
 // The lines of a stopped card: under the headline, and the two in the code's box.
 inline constexpr const char* STOPPED_SUBTITLE = "Too many wrong codes were tried";

@@ -61,7 +61,7 @@ PairWindow::PairWindow(PairWindowDeps deps, const std::string& start_tab, Opened
   if (opened_by == OpenedBy::desktop) {
     deps_.pairing.open(security::PAIR_TTL_TRAY);
   } else {
-    deps_.pairing.renew(security::PAIR_TTL_TRAY);
+    deps_.pairing.renew_unless_live(security::PAIR_TTL_TRAY);  // the live code stays, whoever opened it
   }
   render();
   select(start_tab == "info" ? "info" : "code");
@@ -171,7 +171,7 @@ void PairWindow::render() {
   const double remaining = std::max(0.0, snap.expiry - snap.now);
   const double frac = snap.code ? std::clamp(remaining / security::PAIR_TTL_TRAY, 0.0, 1.0) : 0.0;
   const QString code = snap.code ? QString::fromStdString(*snap.code) : QStringLiteral("------");
-  PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts, snap.stopped);
+  PairCard card = build_pair_image(code, hover_, scale_, frac, deps_.fonts, snap.stopped, snap.guessers);
   QPixmap pixmap = QPixmap::fromImage(card.image);
   pixmap.setDevicePixelRatio(scale_);
   card_->setPixmap(pixmap);

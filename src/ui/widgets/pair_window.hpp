@@ -38,8 +38,9 @@ struct PairWindowDeps {
   std::function<void()> on_closed;  // runs once, when the window closes
 };
 
-// Who asked for the window: someone at the desktop (the tray) gets a fresh code whatever
-// happened before; a phone's request does not renew a pairing that wrong codes have stopped.
+// Who asked for the window: someone at the desktop (the tray, a second start) gets a fresh code
+// whatever happened before; a phone's request keeps a live code and does not renew a pairing that
+// wrong codes have stopped.
 enum class OpenedBy { desktop, phone };
 
 class PairWindow : public QWidget {
