@@ -10,7 +10,7 @@ namespace quenderlin::net {
 namespace {
 
 // How long a connection waits for the room that others gave way to make for it.
-constexpr auto GIVE_WAY_WAIT = std::chrono::seconds(2);
+constexpr auto GIVE_WAY_WAIT = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -96,6 +96,7 @@ struct Admission::Ticket::State {
   std::unordered_map<std::uint32_t, Peer> peers;  // connections that stay, bytes of all
   std::size_t bytes = 0;                          // held by all, those leaving too
   std::size_t leaving_bytes = 0;                  // held by connections that gave way
+  std::size_t promised = 0;                       // room that waiting connections were promised
   std::size_t staying = 0;                        // connections that have not given way
   std::uint64_t next_id = 1;
 };
@@ -151,18 +152,24 @@ bool Admission::Ticket::hold(std::size_t bytes) {
     const std::size_t more = bytes - me->second.held;
     if (state_->peers.at(me->second.peer).bytes + more > state_->limits.peer_share_bytes) return false;
     const std::size_t budget = state_->limits.budget_bytes;
-    while (state_->bytes - state_->leaving_bytes + more > budget) {
+    // Room that is neither held (once the connections that gave way have let go) nor promised.
+    while (state_->bytes - state_->leaving_bytes + state_->promised + more > budget) {
       const auto victim = state_->budget_victim(me, bytes);
       if (victim == state_->entries.end()) return false;
       state_->give_way(victim);
     }
-    // The room is there once the connections that gave way have let their buffers go, which an
-    // interrupted connection does at once.
-    const bool room = state_->freed.wait_for(guard, GIVE_WAY_WAIT, [&] {
-      return state_->bytes + more <= budget || !state_->entries.contains(id_) || state_->entries.at(id_).leaving;
-    });
-    me = state_->entries.find(id_);
-    if (!room || me == state_->entries.end() || me->second.leaving || state_->bytes + more > budget) return false;
+    if (state_->bytes + state_->promised + more > budget) {
+      // The room comes once they have let their buffers go, which an interrupted connection does
+      // at once; until then it is promised to this one, so that no newcomer takes it first.
+      state_->promised += more;
+      const bool room = state_->freed.wait_for(guard, GIVE_WAY_WAIT, [&] {
+        const auto now = state_->entries.find(id_);
+        return state_->bytes + state_->promised <= budget || now == state_->entries.end() || now->second.leaving;
+      });
+      state_->promised -= more;
+      me = state_->entries.find(id_);
+      if (!room || me == state_->entries.end() || me->second.leaving) return false;
+    }
   }
   State::Entry& entry = me->second;
   auto& peer = state_->peers.at(entry.peer);
