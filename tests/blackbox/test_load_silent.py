@@ -1,7 +1,8 @@
 """A thousand connections opened and left silent while a phone keeps working: the phone is still
-answered, the silent ones are closed after the 15-second time-out, and every thread and descriptor
-they took is given back. They come from many loopback addresses, as from many peers: one address
-alone gets only its share of connections (test_load_drip)."""
+answered, the server holds at most 512 connections (and threads) at once, the older ones giving
+way to newer ones, the last ones are closed after the 15-second time-out, and every thread and
+descriptor they took is given back. They come from many loopback addresses, as from many peers:
+one address alone gets only its share of connections (test_load_drip)."""
 import contextlib
 import resource
 import select
@@ -14,6 +15,7 @@ import stress_harness as sh
 SILENT = 1000
 PER_ADDRESS = 25
 SOCKET_TIMEOUT_S = 15
+MAX_CONNECTIONS = 512
 # A soft descriptor limit below the burst, as the 1024 that many desktops start programs with is
 # below a bigger one: the server must still take every connection (it raises its soft limit).
 LOW_SOFT_LIMIT = 512
@@ -53,10 +55,11 @@ class SilentConnections(ProgramTest):
                 if data:
                     s.sendall(data)
                 silent.append((s, time.monotonic()))
-            # The server has taken every one of them: one descriptor and one thread each.
-            self.assertTrue(sh.wait_until(lambda: sh.descriptors(pid) >= idle_fds + SILENT, 60,
-                                          "the accept of every silent connection"))
-            self.assertGreaterEqual(sh.threads(pid), idle_threads - sh.SPARE_ACCEPTORS + SILENT)
+            # The server holds as many as it may at once: one descriptor and one thread each.
+            self.assertTrue(sh.wait_until(lambda: sh.descriptors(pid) >= idle_fds + MAX_CONNECTIONS, 60,
+                                          "the accept of the silent connections"))
+            # Beside them: the acceptors, and the threads of connections that gave way and are ending.
+            self.assertLessEqual(sh.threads(pid), idle_threads + MAX_CONNECTIONS + 16)
 
             # The phone is served meanwhile, signed status and the clock alike.
             for _ in range(20):
@@ -69,8 +72,10 @@ class SilentConnections(ProgramTest):
         finally:
             for s, _ in silent:
                 s.close()
-        # Closed by the server's time-out, not earlier (a busy machine can only make it later).
-        self.assertGreaterEqual(min(lifetimes), SOCKET_TIMEOUT_S - 1)
+        # The last ones by the server's time-out, not earlier (a busy machine can only make it
+        # later); those before them gave way to newer ones.
+        self.assertGreaterEqual(max(lifetimes), SOCKET_TIMEOUT_S - 1)
+        self.assertGreaterEqual(sorted(lifetimes)[-MAX_CONNECTIONS // 2], SOCKET_TIMEOUT_S - 1)
         sh.settle(pid, idle_threads, idle_fds)
         self.assertEqual(phone.status().status, 200)
 
