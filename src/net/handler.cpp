@@ -37,9 +37,9 @@ class RequestReader {
   long read_some(char* buffer, std::size_t size) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(time_allowed() - Clock::now());
     if (left.count() <= 0) return -1;
-    // Lowered at once; raised again only once it is a second short, to spare the system calls.
+    // Lowered at once; raised again once it is a tenth of a second short, to spare system calls.
     const auto wanted = std::min(left, std::chrono::milliseconds(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS)));
-    if (wanted < read_timeout_ || wanted > read_timeout_ + std::chrono::seconds(1)) {
+    if (wanted < read_timeout_ || wanted > read_timeout_ + std::chrono::milliseconds(100)) {
       read_timeout_ = wanted;
       conn_.set_read_timeout(wanted);
     }

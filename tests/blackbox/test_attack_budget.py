@@ -97,5 +97,30 @@ class BudgetFilledExactly(ProgramTest):
         self.assertGreater(holders.opened, len(ADDRESSES) * PER_ADDRESS, "the attack was never renewed")
 
 
+class MinimumRate(ProgramTest):
+    def test_a_request_past_16_kb_that_drips_is_closed_early(self):
+        prog, _ = self.console()
+        s = sh.connect_from("127.0.9.9", prog.port)
+        self.addCleanup(s.close)
+        started = time.monotonic()
+        s.sendall(b"POST /command HTTP/1.1\r\nContent-Length: 200000\r\n\r\n" + b"b" * 20000)
+        s.settimeout(0.5)
+        closed_after = None
+        while time.monotonic() - started < 15:  # the deadline would close it at 20 s
+            try:
+                s.send(b"b" * 1000)  # 2 KB a second
+                data = s.recv(4096)
+            except socket.timeout:
+                continue
+            except (ConnectionError, OSError):
+                data = b""
+            self.assertEqual(data, b"", "an answer where none was due")
+            closed_after = time.monotonic() - started
+            break
+        print("dripping past 16 KB: closed after %s s" % closed_after, file=sys.stderr)
+        self.assertIsNotNone(closed_after, "still open after 15 s")
+        self.assertLess(closed_after, 5.0)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
