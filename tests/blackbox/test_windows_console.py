@@ -87,7 +87,13 @@ class Console(WineTest):
         # The first holds the port exclusively (a port left in TIME_WAIT does not count on Windows).
         self.assertEqual(first.port, 8765)
         self.assertNotEqual(second.port, 8765)
-        self.assertEqual(banner[0], "  (port 8765 was busy -> using free port %d)" % second.port)
+        # The first holds the replay journal open, which Windows does not let the second replace:
+        # the second says so and keeps its replay memory for itself.
+        notes = [line for line in banner if line.startswith("  [replay] cannot keep nonces.txt")]
+        self.assertEqual(len(notes), 1, banner)
+        self.assertTrue(notes[0].endswith("requests stamped before this start are refused"), notes[0])
+        lines = [line for line in banner if line not in notes]
+        self.assertEqual(lines[0], "  (port 8765 was busy -> using free port %d)" % second.port)
         for prog in (first, second):
             self.assertGreater(qp.Phone("127.0.0.1", prog.port).server_time(), 0)
 
