@@ -69,7 +69,7 @@ class Holders:
             s.close()
 
 
-class BudgetFilledExactly(ProgramTest):
+class BudgetFull(ProgramTest):
     def test_phone_is_answered_while_the_budget_is_full(self):
         sh.raise_descriptor_limit(len(ADDRESSES) * PER_ADDRESS * 2)
         prog, _ = self.console()
