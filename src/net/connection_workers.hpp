@@ -13,8 +13,8 @@
 
 namespace quenderlin::net {
 
-// Serves every connection on a thread of its own, at once and with no limit on how many run
-// together. A few threads (ACCEPTORS) wait in accept() and serve the connection they take
+// Serves every connection on a thread of its own, at once; how many run together is for admission
+// to bound. A few threads (ACCEPTORS) wait in accept() and serve the connection they take
 // themselves, so no connection passes from one thread to another. A connection that admission
 // refuses is closed at once and its acceptor accepts again. The acceptor that takes a connection
 // when no other one is waiting first calls in a parked thread (or starts a new one) to wait in its
