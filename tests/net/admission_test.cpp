@@ -36,6 +36,7 @@ struct Connections {
   std::map<std::string, int> cut;
   std::vector<std::thread> closers;
 
+  explicit Connections(Admission& a) : admission(a) {}
   ~Connections() {
     for (auto& t : closers) t.join();
   }
@@ -52,7 +53,7 @@ struct Connections {
 
 TEST(Admission, FullBudgetAdmitsNewcomersAndTheBiggestHolderGivesWay) {
   Admission admission(Admission::Limits{10, 1000, 600, 100});
-  Connections c{admission};
+  Connections c(admission);
   ASSERT_TRUE(c.admit("a", ATTACKER) && c.admit("b", ATTACKER) && c.admit("c", ATTACKER + 1));
   EXPECT_TRUE(c["a"].hold(300));
   EXPECT_FALSE(c["b"].hold(301)) << "the peer's share is 600";
@@ -95,7 +96,7 @@ TEST(Admission, AConnectionThatGaveWayHoldsNothingMore) {
 
 TEST(Admission, FullHouseTakesFromThePeerWithTheMostConnections) {
   Admission admission(Admission::Limits{10, 1000, 1000, 4});
-  Connections c{admission};
+  Connections c(admission);
   for (const char* name : {"x1", "x2", "x3"}) ASSERT_TRUE(c.admit(name, ATTACKER));
   ASSERT_TRUE(c.admit("y1", ATTACKER + 1));
   ASSERT_TRUE(c.admit("phone", PHONE));

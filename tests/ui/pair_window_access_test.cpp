@@ -107,9 +107,10 @@ TEST_F(PairWindowAccessTest, TheCardIsReadAndNewCodeIsAButton) {
 
 TEST_F(PairWindowAccessTest, AStoppedPairingIsWhatIsRead) {
   pairing_.open(security::PAIR_TTL_TRAY);
-  while (!pairing_.snapshot().stopped) {
-    if (!pairing_.snapshot().code) pairing_.renew(security::PAIR_TTL_TRAY);
-    pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000");
+  for (std::uint32_t source = 1; !pairing_.snapshot().stopped; ++source) {  // guessers on many addresses
+    for (int i = 0; i < security::PAIR_MAX_ATTEMPTS; ++i) {
+      pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000", source);
+    }
   }
   open(OpenedBy::phone);
   EXPECT_TRUE(named<QWidget>("Pairing stopped. Press New code to pair"));
