@@ -68,7 +68,8 @@ class AccessibleWindowTest(ProgramTest):
         self.assertEqual(tabs, [("Device code", True, True, True), ("System info", True, False, True)])
         time_left = [n["name"] for n in tree if n["name"].startswith("Time left: ")]
         self.assertEqual(len(time_left), 1)
-        self.assertRegex(time_left[0], r"^Time left: (2 minutes|1 minute( [1-5]0 seconds)?)$")
+        # The console's code of 10 minutes, which a phone's request for the window keeps.
+        self.assertRegex(time_left[0], r"^Time left: (10 minutes|9 minutes( [1-5]0 seconds)?)$")
         button = nodes_with(tree, role="push button", name="New code")
         self.assertEqual(len(button), 1)
         self.assertIn("Press", button[0]["actions"])
