@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-test}
 
 build_pkgs=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git dpkg-dev
   libssl-dev libboost-dev nlohmann-json3-dev libcurl4-openssl-dev
   libx11-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libglib2.0-dev
   qt6-base-dev libqrencode-dev libfontconfig-dev fonts-dejavu-core
