@@ -18,7 +18,7 @@ test_pkgs=(
   sway foot wl-clipboard python3-gi gir1.2-gtk-3.0 python3-dbus dbus-daemon xdg-desktop-portal
   imagemagick
   g++-mingw-w64-x86-64
-  clang libclang-rt-14-dev llvm-14 libfaketime
+  clang libclang-rt-14-dev llvm-14 libfaketime ccache
 )
 
 pkgs=("${build_pkgs[@]}")

@@ -40,27 +40,46 @@ windows() {
 }
 
 # The builds behind the native tests, one after the other, at idle priority (their children
-# inherit it); their output is shown when they are done.
+# inherit it): the Windows build, then AddressSanitizer's, then ThreadSanitizer's. Each leaves
+# $logs/<step>.status when done, so that its tests start while the next build runs.
 (
-  chrt --idle -p 0 "$BASHPID" >/dev/null
-  renice -n 19 -p "$BASHPID" >/dev/null
-  status=0
+  chrt --idle -p 0 "$BASHPID" >/dev/null || true
+  renice -n 19 -p "$BASHPID" >/dev/null || true
   if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
-    windows || status=1
+    windows >"$logs/windows.log" 2>&1 && echo 0 >"$logs/windows.status" || echo 1 >"$logs/windows.status"
   fi
-  scripts/test-sanitizers.sh --build-only || status=1
-  exit $status
-) >"$logs/background.log" 2>&1 &
-background_pid=$!
+  for preset in asan tsan; do
+    scripts/test-sanitizers.sh --build-only "$preset" >"$logs/$preset.log" 2>&1 &&
+      echo 0 >"$logs/$preset.status" || echo 1 >"$logs/$preset.status"
+  done
+) &
+background=$!
+
+# Waits for a background step and shows its output; false when it failed.
+finished() {
+  while [ ! -f "$logs/$1.status" ]; do
+    kill -0 "$background" 2>/dev/null || { echo "the background builds ended before $1" >&2; return 1; }
+    sleep 5
+  done
+  echo "== $1: the build that ran beside the tests"
+  cat "$logs/$1.log"
+  [ "$(cat "$logs/$1.status")" = 0 ]
+}
 
 status=0
 ctest --test-dir build "${ctest_args[@]}" -E '^blackbox\.test_(windows|package_windows)' "$@" || status=1
-
-wait "$background_pid" || status=1
-echo "== the builds that ran beside the tests"
-cat "$logs/background.log"
 # The Wine tests and the setup program's test, on the Windows build that came meanwhile.
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  finished windows || status=1
+fi
 ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_(windows|package_windows)' "$@" || status=1
 # The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
-QUENDERLIN_CTEST_ARGS="${ctest_args[*]}" scripts/test-sanitizers.sh --test-only || status=1
+for preset in asan tsan; do
+  if finished "$preset"; then
+    QUENDERLIN_CTEST_ARGS="${ctest_args[*]}" scripts/test-sanitizers.sh --test-only "$preset" || status=1
+  else
+    status=1
+  fi
+done
+wait "$background" || true
 exit $status
