@@ -8,8 +8,8 @@
 #
 # On a small machine the builds take the processors, while most black-box tests spend their time
 # waiting (real-clock waits, Wine, displays). So the builds that only later tests need (the
-# Windows build and its setup programs, the sanitizer builds) run in the background at idle
-# priority while the native tests run, and CTest runs more tests at once than there are
+# sanitizer builds, the Windows build and its setup programs) run in the background at idle
+# priority while the earlier tests run, and CTest runs more tests at once than there are
 # processors: the tests labelled `cpu` (tests/CMakeLists.txt) each hold one processor of the
 # resource spec, the waiting ones hold none. Every test still runs, and every log is shown.
 set -euo pipefail
@@ -40,18 +40,18 @@ windows() {
 }
 
 # The builds behind the native tests, one after the other, at idle priority (their children
-# inherit it): the Windows build, then AddressSanitizer's, then ThreadSanitizer's. Each leaves
+# inherit it): AddressSanitizer's, ThreadSanitizer's, then the Windows build. Each leaves
 # $logs/<step>.status when done, so that its tests start while the next build runs.
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null || true
   renice -n 19 -p "$BASHPID" >/dev/null || true
-  if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
-    windows >"$logs/windows.log" 2>&1 && echo 0 >"$logs/windows.status" || echo 1 >"$logs/windows.status"
-  fi
   for preset in asan tsan; do
     scripts/test-sanitizers.sh --build-only "$preset" >"$logs/$preset.log" 2>&1 &&
       echo 0 >"$logs/$preset.status" || echo 1 >"$logs/$preset.status"
   done
+  if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+    windows >"$logs/windows.log" 2>&1 && echo 0 >"$logs/windows.status" || echo 1 >"$logs/windows.status"
+  fi
 ) &
 background=$!
 
@@ -68,11 +68,6 @@ finished() {
 
 status=0
 ctest --test-dir build "${ctest_args[@]}" -E '^blackbox\.test_(windows|package_windows)' "$@" || status=1
-# The Wine tests and the setup program's test, on the Windows build that came meanwhile.
-if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
-  finished windows || status=1
-fi
-ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_(windows|package_windows)' "$@" || status=1
 # The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
 for preset in asan tsan; do
   if finished "$preset"; then
@@ -81,5 +76,10 @@ for preset in asan tsan; do
     status=1
   fi
 done
+# The Wine tests and the setup program's test, on the Windows build that came meanwhile.
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  finished windows || status=1
+fi
+ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_(windows|package_windows)' "$@" || status=1
 wait "$background" || true
 exit $status
