@@ -219,10 +219,14 @@ export QUENDERLIN_WIN_DEPS=$prefix
 # directory of a library are fixed names, which a second build would otherwise remove or
 # rebuild under the first.
 locked headers link_header_libraries
-locked openssl build_openssl
-locked curl build_curl
-locked qrencode build_qrencode
-locked qt6 build_qt
+# The libraries do not need one another, so they build side by side: their configure steps,
+# libcurl's and Qt's above all, run on one core, and the others' compilers take the rest.
+pids=()
+for lib in openssl:build_openssl curl:build_curl qrencode:build_qrencode qt6:build_qt; do
+  locked "${lib%%:*}" "${lib#*:}" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
 [ "${1:-}" = --deps ] && exit 0
 build_program
 echo "built build-windows/quenderlin.exe"

@@ -29,9 +29,10 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "all", 
   "$cores" >"$spec"
 ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$spec")
 
-windows() {
+# The Windows program, or, when its libraries cannot be built, the syntax check of its sources.
+windows_build() {
   if scripts/build-windows.sh --deps; then
-    scripts/build-windows.sh && scripts/package-windows.sh && scripts/package-windows.sh --next
+    scripts/build-windows.sh
   else
     echo "The Windows libraries could not be built: the Wine tests will be skipped," >&2
     echo "and the Windows sources are only compiled for syntax." >&2
@@ -39,18 +40,31 @@ windows() {
   fi
 }
 
-# The builds behind the native tests, one after the other, at idle priority (their children
-# inherit it): AddressSanitizer's, ThreadSanitizer's, then the Windows build. Each leaves
-# $logs/<step>.status when done, so that its tests start while the next build runs.
+# The setup program, and the next release's, which the update test offers.
+windows_packages() {
+  [ -f build-windows/quenderlin.exe ] || { echo "no Windows build: no setup programs"; return 0; }
+  scripts/package-windows.sh && scripts/package-windows.sh --next
+}
+
+# Runs a background step with its output in $logs/<name>.log; $logs/<name>.status says when it is
+# done and how it went.
+step() {
+  local name=$1
+  shift
+  "$@" >"$logs/$name.log" 2>&1 && echo 0 >"$logs/$name.status" || { echo 1 >"$logs/$name.status"; return 1; }
+}
+
+# The builds behind the tests, one after the other, at idle priority (their children inherit it):
+# AddressSanitizer's, ThreadSanitizer's, the Windows program, its setup programs. The tests of
+# each start once it is done, while the next one builds.
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null || true
   renice -n 19 -p "$BASHPID" >/dev/null || true
-  for preset in asan tsan; do
-    scripts/test-sanitizers.sh --build-only "$preset" >"$logs/$preset.log" 2>&1 &&
-      echo 0 >"$logs/$preset.status" || echo 1 >"$logs/$preset.status"
-  done
+  step asan scripts/test-sanitizers.sh --build-only asan || true
+  step tsan scripts/test-sanitizers.sh --build-only tsan || true
   if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
-    windows >"$logs/windows.log" 2>&1 && echo 0 >"$logs/windows.status" || echo 1 >"$logs/windows.status"
+    step windows-build windows_build || true
+    step windows-packages windows_packages || true
   fi
 ) &
 background=$!
@@ -76,10 +90,15 @@ for preset in asan tsan; do
     status=1
   fi
 done
-# The Wine tests and the setup program's test, on the Windows build that came meanwhile.
+# The Wine tests on the Windows build that came meanwhile (while its setup programs are made),
+# then the setup program's test.
 if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
-  finished windows || status=1
+  finished windows-build || status=1
 fi
-ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_(windows|package_windows)' "$@" || status=1
+ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_windows_' "$@" || status=1
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  finished windows-packages || status=1
+fi
+ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_package_windows$' "$@" || status=1
 wait "$background" || true
 exit $status
