@@ -25,7 +25,7 @@ sudo_cmd=()
 apt() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 install_packages() {
-  local pkgs=(cmake make ninja-build dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  local pkgs=(cmake make ninja-build dpkg-dev ccache g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
               libboost-dev nlohmann-json3-dev qt6-base-dev-tools wine wine64 xvfb python3
               python3-cryptography)
   local missing=()
@@ -93,16 +93,27 @@ fetch_source() {
   echo "$dir"
 }
 
+# Copies a library staged under $1 (installed there with DESTDIR) into the shared prefix, once it
+# is whole.
+install_staged() {
+  local stage=$1
+  mkdir -p "$prefix"
+  cp -a "$stage$prefix/." "$prefix/"
+  rm -rf "$stage"
+}
+
 build_openssl() {
   [ -f "$prefix/lib64/libcrypto.a" ] || [ -f "$prefix/lib/libcrypto.a" ] && return
-  local src
+  local src stage=$cache/openssl-stage
   src=$(fetch_source openssl)
   echo "Building OpenSSL (libcrypto) from $src"
+  rm -rf "$stage"
   (cd "$src" &&
    logged openssl-configure ./Configure mingw64 no-shared no-tests --prefix="$prefix" --libdir=lib \
                                        --cross-compile-prefix=$host- &&
    logged openssl-build make -j "$jobs" build_libs &&
-   logged openssl-install make install_dev)
+   logged openssl-install make DESTDIR="$stage" install_dev)
+  install_staged "$stage"
 }
 
 # HTTP only, TLS through the Windows certificate store (Schannel), no optional compression or
@@ -112,7 +123,7 @@ build_curl() {
   local src
   src=$(fetch_source curl)
   echo "Building libcurl from $src"
-  rm -rf "$cache/curl-build"
+  rm -rf "$cache/curl-build" "$cache/curl-stage"
   logged curl-configure cmake -S "$src" -B "$cache/curl-build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON \
@@ -120,7 +131,8 @@ build_curl() {
     -DUSE_LIBIDN2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
     -DCURL_DISABLE_LDAP=ON -DENABLE_UNIX_SOCKETS=OFF
   logged curl-build cmake --build "$cache/curl-build" -j "$jobs"
-  logged curl-install cmake --install "$cache/curl-build"
+  DESTDIR=$cache/curl-stage logged curl-install cmake --install "$cache/curl-build"
+  install_staged "$cache/curl-stage"
   rm -rf "$cache/curl-build"
 }
 
@@ -189,9 +201,13 @@ link_header_libraries() {
   cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 }
 
+# The program's objects go through ccache (its cache in $cache/ccache): the next release's build
+# (scripts/package-windows.sh --next) differs from this one only in the files that hold the
+# version, and takes the others from there.
 build_program() {
+  export CCACHE_DIR=$cache/ccache CCACHE_BASEDIR=$root
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DQUENDERLIN_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DQUENDERLIN_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF >/dev/null
   cmake --build build-windows -j "$jobs"
 }
@@ -199,11 +215,18 @@ build_program() {
 install_packages
 enable_sources
 export QUENDERLIN_WIN_DEPS=$prefix
-link_header_libraries
-build_openssl
-build_curl
-locked qrencode build_qrencode
-locked qt6 build_qt
+# Every step that writes into the cache holds its lock: the source tree, build tree and staging
+# directory of a library are fixed names, which a second build would otherwise remove or
+# rebuild under the first.
+locked headers link_header_libraries
+# The libraries do not need one another, so they build side by side: their configure steps,
+# libcurl's and Qt's above all, run on one core, and the others' compilers take the rest.
+pids=()
+for lib in openssl:build_openssl curl:build_curl qrencode:build_qrencode qt6:build_qt; do
+  locked "${lib%%:*}" "${lib#*:}" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
 [ "${1:-}" = --deps ] && exit 0
 build_program
 echo "built build-windows/quenderlin.exe"

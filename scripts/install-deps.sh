@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-test}
 
 build_pkgs=(
-  cmake g++ make pkg-config git
+  cmake g++ make pkg-config git dpkg-dev
   libssl-dev libboost-dev nlohmann-json3-dev libcurl4-openssl-dev
   libx11-dev libxtst-dev libxkbcommon-dev libwayland-dev libwayland-bin libglib2.0-dev
   qt6-base-dev libqrencode-dev libfontconfig-dev fonts-dejavu-core
@@ -21,7 +21,7 @@ test_pkgs=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-bin
   imagemagick dex
   g++-mingw-w64-x86-64
-  clang libclang-rt-14-dev llvm-14 libfaketime
+  clang libclang-rt-14-dev llvm-14 libfaketime ccache
 )
 
 pkgs=("${build_pkgs[@]}")

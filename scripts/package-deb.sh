@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack: dist/quenderlin_<version>_amd64.deb.
 #
-# The package comes from a build of its own (build-deb/: Debian's hardening flags from
-# dpkg-buildflags, no tests) and is checked with lintian, desktop-file-validate and
-# appstreamcli validate --no-net (without --no-net the validator would fetch the home page).
+# The package is made from build/ (scripts/build.sh, which carries Debian's hardening flags from
+# dpkg-buildflags): the program that the tests run is the one packaged. It is checked with
+# lintian, desktop-file-validate and appstreamcli validate --no-net (without --no-net the
+# validator would fetch the home page).
 #   scripts/package-deb.sh            build, package, check
 #   scripts/package-deb.sh --no-check build and package only
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-
 scripts/install-deps.sh build
 pkgs=(dpkg-dev file lintian desktop-file-utils appstream)
 missing=()
@@ -25,16 +24,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cppflags=$(dpkg-buildflags --get CPPFLAGS)
-cxxflags=$(dpkg-buildflags --get CXXFLAGS)
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DQUENDERLIN_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" >/dev/null
-cmake --build build-deb -j "$jobs"
-(cd build-deb && cpack -G DEB >/dev/null)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-deb/CMakeCache.txt)
+scripts/build.sh
+(cd build && cpack -G DEB >/dev/null)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/CMakeCache.txt)
 deb=dist/quenderlin_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "cpack made no $deb" >&2; exit 1; }
 echo "built $deb ($(stat -c %s "$deb") bytes)"

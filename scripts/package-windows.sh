@@ -32,8 +32,13 @@ if [ "${1:-}" = --next ]; then
   current=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-windows/CMakeCache.txt)
   version=${current%.*}.$(( ${current##*.} + 1 ))
   deps=$(sed -n 's/^QUENDERLIN_WIN_DEPS:[A-Z]*=//p' build-windows/CMakeCache.txt)
+  # The objects that do not hold the version come from the ccache that build-windows/ filled
+  # (scripts/build-windows.sh keeps it beside the libraries, in the cache's ccache/).
+  export CCACHE_DIR=${QUENDERLIN_WIN_CACHE:-$HOME/.cache/quenderlin-win}/ccache CCACHE_BASEDIR=$root
+  launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build-windows/CMakeCache.txt)
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUENDERLIN_WIN_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_VERSION="$version" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_VERSION="$version" \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" >/dev/null
   cmake --build "$build" -j "$jobs" --target quenderlin setup_helper
 fi
 [ -f "$build/quenderlin.exe" ] || { echo "no $build/quenderlin.exe: run scripts/build-windows.sh first" >&2; exit 1; }

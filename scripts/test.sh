@@ -3,26 +3,102 @@
 # The Windows build (build-windows/, for the Wine tests) comes too; its third-party libraries are
 # cached in ~/.cache/quenderlin-win. QUENDERLIN_WINDOWS=off leaves it out, and the Wine tests are
 # then reported as skipped. The packages are made too, for their tests: the Windows setup program
-# (with a second one of the next version, which the update test offers) and the Debian package.
+# (with a second one of the next version, which the update test offers) and the Debian package
+# (from build/ itself). Then the same tests under the sanitizers (scripts/test-sanitizers.sh).
+#
+# On a small machine the builds take the processors, while most black-box tests spend their time
+# waiting (real-clock waits, Wine, displays). So the builds that only later tests need (the
+# sanitizer builds, the Windows build and its setup programs) run in the background at idle
+# priority while the earlier tests run, and CTest runs more tests at once than there are
+# processors: the tests labelled `cpu` (tests/CMakeLists.txt) each hold one processor of the
+# resource spec, the waiting ones hold none. Every test still runs, and every log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 scripts/build.sh -DQUENDERLIN_TESTS=ON
-if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+# The tests check the package (lintian and the validators) and install it.
+scripts/package-deb.sh --no-check
+
+cores=$(nproc)
+wide=$((cores * 3))
+[ "$wide" -gt 12 ] && wide=12
+logs=build/ci-logs
+rm -rf "$logs" && mkdir -p "$logs"
+spec=$PWD/$logs/resources.json
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "all", "slots": %d}]}]}\n' \
+  "$cores" >"$spec"
+ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$spec")
+
+# The Windows program, or, when its libraries cannot be built, the syntax check of its sources.
+windows_build() {
   if scripts/build-windows.sh --deps; then
     scripts/build-windows.sh
-    scripts/package-windows.sh
-    scripts/package-windows.sh --next
   else
     echo "The Windows libraries could not be built: the Wine tests will be skipped," >&2
     echo "and the Windows sources are only compiled for syntax." >&2
     tests/win32_syntax_check.sh
   fi
-fi
-# The tests check the package (lintian and the validators) and install it.
-scripts/package-deb.sh --no-check
-# At most 8 at once: the display, Wine and load tests are heavy, and a starved one only times out.
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-ctest --test-dir build --output-on-failure -j "$jobs" "$@"
+}
+
+# The setup program, and the next release's, which the update test offers.
+windows_packages() {
+  [ -f build-windows/quenderlin.exe ] || { echo "no Windows build: no setup programs"; return 0; }
+  scripts/package-windows.sh && scripts/package-windows.sh --next
+}
+
+# Runs a background step with its output in $logs/<name>.log; $logs/<name>.status says when it is
+# done and how it went.
+step() {
+  local name=$1
+  shift
+  "$@" >"$logs/$name.log" 2>&1 && echo 0 >"$logs/$name.status" || { echo 1 >"$logs/$name.status"; return 1; }
+}
+
+# The builds behind the tests, one after the other, at idle priority (their children inherit it):
+# AddressSanitizer's, ThreadSanitizer's, the Windows program, its setup programs. The tests of
+# each start once it is done, while the next one builds.
+(
+  chrt --idle -p 0 "$BASHPID" >/dev/null || true
+  renice -n 19 -p "$BASHPID" >/dev/null || true
+  step asan scripts/test-sanitizers.sh --build-only asan || true
+  step tsan scripts/test-sanitizers.sh --build-only tsan || true
+  if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+    step windows-build windows_build || true
+    step windows-packages windows_packages || true
+  fi
+) &
+background=$!
+
+# Waits for a background step and shows its output; false when it failed.
+finished() {
+  while [ ! -f "$logs/$1.status" ]; do
+    kill -0 "$background" 2>/dev/null || { echo "the background builds ended before $1" >&2; return 1; }
+    sleep 5
+  done
+  echo "== $1: the build that ran beside the tests"
+  cat "$logs/$1.log"
+  [ "$(cat "$logs/$1.status")" = 0 ]
+}
+
+status=0
+ctest --test-dir build "${ctest_args[@]}" -E '^blackbox\.test_(windows|package_windows)' "$@" || status=1
 # The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
-scripts/test-sanitizers.sh
+for preset in asan tsan; do
+  if finished "$preset"; then
+    QUENDERLIN_CTEST_ARGS="${ctest_args[*]}" scripts/test-sanitizers.sh --test-only "$preset" || status=1
+  else
+    status=1
+  fi
+done
+# The Wine tests on the Windows build that came meanwhile (while its setup programs are made),
+# then the setup program's test.
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  finished windows-build || status=1
+fi
+ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_windows_' "$@" || status=1
+if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
+  finished windows-packages || status=1
+fi
+ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_package_windows$' "$@" || status=1
+wait "$background" || true
+exit $status

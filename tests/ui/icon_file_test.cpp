@@ -58,7 +58,7 @@ TEST(IconFile, BitmapEntriesBelow256KeepEveryPixelAndTheirMask) {
 // The file that the Windows resources embed is the glyph of today: regenerate it with
 // build/tools/icon/make-icon when the glyph changes.
 TEST(IconFile, CommittedIconIsTheGlyph) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../src/app/resources/quenderlin.ico";
+  const auto path = std::filesystem::path(QUENDERLIN_SOURCE_DIR) / "src/app/resources/quenderlin.ico";
   QFile file(QString::fromStdString(path.string()));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path;
   const std::vector<QImage> committed = read_ico_file(file.readAll());
