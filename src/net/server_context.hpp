@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "security/transport.hpp"
 
 namespace quenderlin::security {
 class Pairing;
@@ -45,6 +46,7 @@ struct ServerContext {
   PairWindowOpener& pair_window;
   RequestPairGate& request_pair_gate;
   std::function<std::int64_t()> now_ms = base::wall_ms;  // the wall clock of every route
+  security::SessionKeys keys{secret};                    // the secret's keys, made ready once
 };
 
 }  // namespace quenderlin::net

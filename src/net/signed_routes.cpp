@@ -11,7 +11,7 @@ namespace {
 std::optional<std::string> open_body(const ServerContext& ctx, const std::string& body) {
   if (body.empty()) return std::string{};
   try {
-    return security::decrypt_payload(ctx.transport_key, body);
+    return ctx.keys.decrypt(body);
   } catch (const security::BadEnvelopeError&) {
     return std::nullopt;
   }

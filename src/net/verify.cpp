@@ -47,16 +47,15 @@ std::optional<Verified> verify(const ServerContext& ctx, const Request& req, con
   const std::int64_t now = ctx.now_ms();
   const std::int64_t distance = now > *ts ? now - *ts : *ts - now;
   if (distance > security::CLOCK_SKEW_MS) return std::nullopt;
-  const std::string expected =
-      security::sign(ctx.secret, request_signing_string(req.method, req.target, v.ts, v.nonce, body));
+  const std::string expected = ctx.keys.sign(request_signing_string(req.method, req.target, v.ts, v.nonce, body));
   if (!security::equal_in_constant_time(expected, sig)) return std::nullopt;
   if (!ctx.nonces.nonce_is_fresh(v.nonce, *ts, now)) return std::nullopt;
   return v;
 }
 
 Answer signed_answer(const ServerContext& ctx, int status, const base::Json& obj, const Verified& request) {
-  std::string envelope = security::encrypt_payload(ctx.transport_key, base::to_json(obj));
-  std::string sig = security::sign(ctx.secret, response_signing_string(request.ts, request.nonce, envelope));
+  std::string envelope = ctx.keys.encrypt(base::to_json(obj));
+  std::string sig = ctx.keys.sign(response_signing_string(request.ts, request.nonce, envelope));
   return Answer{status, std::move(envelope), std::move(sig)};
 }
 

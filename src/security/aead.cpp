@@ -2,18 +2,16 @@
 
 #include <stdexcept>
 
-#include "security/evp.hpp"
+#include "security/algorithms.hpp"
 
 namespace quenderlin::security {
 namespace {
 
-CipherCtx start(const Bytes& key, const Bytes& nonce, bool encrypt) {
-  if (key.size() != 32 || nonce.size() != GCM_NONCE_BYTES) throw std::invalid_argument("AES-256-GCM key or nonce size");
+CipherCtx keyed(const Bytes& key, bool encrypt) {
+  if (key.size() != 32) throw std::invalid_argument("AES-256-GCM key size");
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-  if (!ctx || init(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(nonce.size()), nullptr) != 1 ||
-      init(ctx.get(), nullptr, nullptr, key.data(), nonce.data()) != 1) {
+  if (!ctx || init(ctx.get(), algorithms().aes_256_gcm, nullptr, key.data(), nullptr) != 1) {
     throw std::runtime_error("AES-GCM set-up failed");
   }
   return ctx;
@@ -21,8 +19,23 @@ CipherCtx start(const Bytes& key, const Bytes& nonce, bool encrypt) {
 
 }  // namespace
 
-Bytes aes_gcm_seal(const Bytes& key, const Bytes& nonce, std::string_view plaintext, const Bytes& aad) {
-  CipherCtx ctx = start(key, nonce, true);
+AesGcmKey::AesGcmKey(const Bytes& key) : encrypting_(keyed(key, true)), decrypting_(keyed(key, false)) {}
+
+// A copy of the keyed context of one direction with the nonce set (12 bytes, GCM's default
+// nonce length, so the length needs no setting).
+CipherCtx AesGcmKey::start(const Bytes& nonce, bool encrypt) const {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
+  if (!ctx || EVP_CIPHER_CTX_copy(ctx.get(), encrypt ? encrypting_.get() : decrypting_.get()) != 1 ||
+      init(ctx.get(), nullptr, nullptr, nullptr, nonce.data()) != 1) {
+    throw std::runtime_error("AES-GCM set-up failed");
+  }
+  return ctx;
+}
+
+Bytes AesGcmKey::seal(const Bytes& nonce, std::string_view plaintext, const Bytes& aad) const {
+  if (nonce.size() != GCM_NONCE_BYTES) throw std::invalid_argument("AES-256-GCM nonce size");
+  CipherCtx ctx = start(nonce, true);
   Bytes out(plaintext.size() + GCM_TAG_BYTES);
   int len = 0;
   if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) {
@@ -43,11 +56,11 @@ Bytes aes_gcm_seal(const Bytes& key, const Bytes& nonce, std::string_view plaint
   return out;
 }
 
-std::optional<Bytes> aes_gcm_open(const Bytes& key, const Bytes& nonce, const std::uint8_t* sealed,
-                                  std::size_t sealed_len, const Bytes& aad) {
-  if (sealed_len < GCM_TAG_BYTES) return std::nullopt;
+std::optional<Bytes> AesGcmKey::open(const Bytes& nonce, const std::uint8_t* sealed, std::size_t sealed_len,
+                                     const Bytes& aad) const {
+  if (sealed_len < GCM_TAG_BYTES || nonce.size() != GCM_NONCE_BYTES) return std::nullopt;
   const std::size_t ct_len = sealed_len - GCM_TAG_BYTES;
-  CipherCtx ctx = start(key, nonce, false);
+  CipherCtx ctx = start(nonce, false);
   Bytes out(ct_len);
   int len = 0;
   if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) {
@@ -66,6 +79,16 @@ std::optional<Bytes> aes_gcm_open(const Bytes& key, const Bytes& nonce, const st
     return std::nullopt;
   }
   return out;
+}
+
+Bytes aes_gcm_seal(const Bytes& key, const Bytes& nonce, std::string_view plaintext, const Bytes& aad) {
+  return AesGcmKey(key).seal(nonce, plaintext, aad);
+}
+
+std::optional<Bytes> aes_gcm_open(const Bytes& key, const Bytes& nonce, const std::uint8_t* sealed,
+                                  std::size_t sealed_len, const Bytes& aad) {
+  if (key.size() != 32 || nonce.size() != GCM_NONCE_BYTES) throw std::invalid_argument("AES-256-GCM key or nonce size");
+  return AesGcmKey(key).open(nonce, sealed, sealed_len, aad);
 }
 
 }  // namespace quenderlin::security

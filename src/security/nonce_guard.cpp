@@ -1,7 +1,5 @@
 #include "security/nonce_guard.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -10,18 +8,15 @@
 
 #include "base/atomic_file.hpp"
 #include "security/append_file.hpp"
+#include "security/hmac.hpp"
 #include "security/random.hpp"
 
 namespace quenderlin::security {
 namespace {
 
-std::string sha256(const std::string& text) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  return std::string(reinterpret_cast<const char*>(md), len);
+std::string digest_of(const std::string& nonce) {
+  const Sha256 md = sha256(nonce);
+  return std::string(md.begin(), md.end());
 }
 
 int hex_value(char c) {
@@ -164,14 +159,10 @@ std::optional<std::string> NonceGuard::journal(const Digest& digest, std::int64_
 }
 
 bool NonceGuard::nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, std::int64_t now_ms) {
-  const Digest digest = sha256(nonce);
+  const Digest digest = digest_of(nonce);
   std::unique_lock guard(nonce_lock_);
   if (ts_ms < not_before_ms_) return false;
-  // Every entry whose expiry lies before now_ms goes, whatever order the clock gave them in.
-  while (!by_expiry_.empty() && by_expiry_.begin()->first < now_ms) {
-    seen_nonces_.erase(*by_expiry_.begin()->second);
-    by_expiry_.erase(by_expiry_.begin());
-  }
+  forget_before(now_ms);
   if (seen_nonces_.contains(digest)) return false;
   const std::int64_t expiry = std::max(ts_ms, now_ms) + CLOCK_SKEW_MS;
   remember(digest, expiry);
@@ -181,6 +172,27 @@ bool NonceGuard::nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, st
     if (report) report(*note);
   }
   return true;
+}
+
+// Under nonce_lock. Every entry whose expiry lies before now_ms goes, whatever order the clock
+// gave them in.
+std::size_t NonceGuard::forget_before(std::int64_t now_ms) {
+  std::size_t forgotten = 0;
+  while (!by_expiry_.empty() && by_expiry_.begin()->first < now_ms) {
+    seen_nonces_.erase(*by_expiry_.begin()->second);
+    by_expiry_.erase(by_expiry_.begin());
+    ++forgotten;
+  }
+  return forgotten;
+}
+
+std::size_t NonceGuard::forget_expired(std::int64_t now_ms) {
+  std::lock_guard guard(nonce_lock_);
+  const std::size_t forgotten = forget_before(now_ms);
+  // A map keeps its buckets when its entries go: after a burst the table would hold them for
+  // good. Rebuilt at its new size, it gives them back.
+  if (forgotten > 0 && seen_nonces_.bucket_count() > 4 * (seen_nonces_.size() + 16)) seen_nonces_.rehash(0);
+  return forgotten;
 }
 
 std::size_t NonceGuard::size() const {

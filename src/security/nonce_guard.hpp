@@ -63,12 +63,17 @@ class NonceGuard {
   // goes on in the process, and the next append tries again.
   bool nonce_is_fresh(const std::string& nonce, std::int64_t ts_ms, std::int64_t now_ms);
 
+  // Forgets the entries past their expiry at now_ms without a request to check, so that the
+  // memory of a burst goes back once its window has passed; returns how many went.
+  std::size_t forget_expired(std::int64_t now_ms);
+
   std::size_t size() const;
 
  private:
   using Digest = std::string;  // 32 bytes
 
   void remember(const Digest& digest, std::int64_t expiry_ms);
+  std::size_t forget_before(std::int64_t now_ms);
   // A note for the reporter when the append failed for the first time.
   std::optional<std::string> journal(const Digest& digest, std::int64_t expiry_ms);
   void rewrite_journal();

@@ -1,12 +1,8 @@
 #include "security/transport.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
 
 #include "base/utf8.hpp"
-#include "security/aead.hpp"
 #include "security/base64.hpp"
 #include "security/kdf.hpp"
 #include "security/random.hpp"
@@ -31,6 +27,36 @@ std::vector<std::uint8_t> secret_bytes(const std::string& secret_hex) {
   }
 }
 
+std::string hex_of(const Sha256& mac) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string out(2 * mac.size(), '0');
+  for (std::size_t i = 0; i < mac.size(); ++i) {
+    out[2 * i] = DIGITS[mac[i] >> 4];
+    out[2 * i + 1] = DIGITS[mac[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string seal_envelope(const AesGcmKey& key, std::string_view plaintext) {
+  Bytes envelope = random_bytes(GCM_NONCE_BYTES);
+  const Bytes sealed = key.seal(envelope, plaintext);
+  envelope.insert(envelope.end(), sealed.begin(), sealed.end());
+  return encode_base64(envelope);
+}
+
+std::string open_envelope(const AesGcmKey& key, const std::string& blob) {
+  const bool ascii = std::all_of(blob.begin(), blob.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) throw BadEnvelopeError();
+  const auto bytes = decode_base64_lenient(blob);
+  if (!bytes || bytes->size() < GCM_NONCE_BYTES + GCM_TAG_BYTES) throw BadEnvelopeError();
+  const Bytes nonce(bytes->begin(), bytes->begin() + GCM_NONCE_BYTES);
+  const auto plain = key.open(nonce, bytes->data() + GCM_NONCE_BYTES, bytes->size() - GCM_NONCE_BYTES);
+  if (!plain) throw BadEnvelopeError();
+  std::string text(plain->begin(), plain->end());
+  if (!base::is_valid_utf8(text)) throw BadEnvelopeError();
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> decode_hex(const std::string& text) {
@@ -51,14 +77,7 @@ std::vector<std::uint8_t> decode_hex(const std::string& text) {
 }
 
 std::string sign(const std::string& secret_hex, const std::string& message) {
-  const auto key = secret_bytes(secret_hex);
-  unsigned char mac[EVP_MAX_MD_SIZE];
-  unsigned int mac_len = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-           reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, &mac_len) == nullptr) {
-    throw std::runtime_error("HMAC failed");
-  }
-  return to_hex(std::vector<std::uint8_t>(mac, mac + mac_len));
+  return hex_of(HmacSha256Key(secret_bytes(secret_hex)).mac(message));
 }
 
 std::vector<std::uint8_t> derive_transport_key(const std::string& secret_hex) {
@@ -66,23 +85,20 @@ std::vector<std::uint8_t> derive_transport_key(const std::string& secret_hex) {
 }
 
 std::string encrypt_payload(const std::vector<std::uint8_t>& key, const std::string& plaintext) {
-  Bytes envelope = random_bytes(GCM_NONCE_BYTES);
-  const Bytes sealed = aes_gcm_seal(key, envelope, plaintext);
-  envelope.insert(envelope.end(), sealed.begin(), sealed.end());
-  return encode_base64(envelope);
+  return seal_envelope(AesGcmKey(key), plaintext);
 }
 
 std::string decrypt_payload(const std::vector<std::uint8_t>& key, const std::string& blob) {
-  const bool ascii = std::all_of(blob.begin(), blob.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) throw BadEnvelopeError();
-  const auto bytes = decode_base64_lenient(blob);
-  if (!bytes || bytes->size() < GCM_NONCE_BYTES + GCM_TAG_BYTES) throw BadEnvelopeError();
-  const Bytes nonce(bytes->begin(), bytes->begin() + GCM_NONCE_BYTES);
-  const auto plain = aes_gcm_open(key, nonce, bytes->data() + GCM_NONCE_BYTES, bytes->size() - GCM_NONCE_BYTES);
-  if (!plain) throw BadEnvelopeError();
-  std::string text(plain->begin(), plain->end());
-  if (!base::is_valid_utf8(text)) throw BadEnvelopeError();
-  return text;
+  return open_envelope(AesGcmKey(key), blob);
 }
+
+SessionKeys::SessionKeys(const std::string& secret_hex)
+    : signing_(secret_bytes(secret_hex)), transport_(derive_transport_key(secret_hex)) {}
+
+std::string SessionKeys::sign(std::string_view message) const { return hex_of(signing_.mac(message)); }
+
+std::string SessionKeys::encrypt(std::string_view plaintext) const { return seal_envelope(transport_, plaintext); }
+
+std::string SessionKeys::decrypt(const std::string& blob) const { return open_envelope(transport_, blob); }
 
 }  // namespace quenderlin::security

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "security/aead.hpp"
+#include "security/hmac.hpp"
 
 namespace quenderlin::security {
 
@@ -37,5 +41,22 @@ std::string encrypt_payload(const std::vector<std::uint8_t>& key, const std::str
 
 // The plaintext of an envelope; throws BadEnvelopeError for any invalid envelope.
 std::string decrypt_payload(const std::vector<std::uint8_t>& key, const std::string& blob);
+
+// The keys of one secret made ready once, for the requests of a whole run: the same answers as
+// sign, encrypt_payload and decrypt_payload with the secret and its transport key, without
+// decoding the secret or setting up a key for every call. Usable from many threads at once.
+class SessionKeys {
+ public:
+  // Throws BadSecretError when the secret is not hexadecimal.
+  explicit SessionKeys(const std::string& secret_hex);
+
+  std::string sign(std::string_view message) const;
+  std::string encrypt(std::string_view plaintext) const;
+  std::string decrypt(const std::string& blob) const;
+
+ private:
+  HmacSha256Key signing_;
+  AesGcmKey transport_;
+};
 
 }  // namespace quenderlin::security

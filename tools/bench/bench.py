@@ -56,6 +56,36 @@ def memory(pid):
     return out
 
 
+def read_banner_port(proc):
+    """The port of the program's banner ("  http://ADDRESS:PORT"), read from its standard output."""
+    port, rules = None, 0
+    while rules < 2:
+        line = proc.stdout.readline()
+        if not line:
+            raise SystemExit("the program ended before its banner")
+        rules += line.startswith("==")
+        if line.startswith("  http://"):
+            port = int(line.strip().rsplit(":", 1)[1])
+    return port
+
+
+def read_secret(home):
+    with open(os.path.join(home, ".quenderlin", "config.json")) as f:
+        return json.load(f)["secret"]
+
+
+def one_request(port, request, host="127.0.0.1"):
+    """One request on a connection of its own; the whole answer, read until the server closes."""
+    with socket.create_connection((host, port), timeout=60) as s:
+        s.sendall(request)
+        chunks = []
+        while True:
+            data = s.recv(65536)
+            if not data:
+                return b"".join(chunks)
+            chunks.append(data)
+
+
 def median(values):
     values = sorted(values)
     mid = len(values) // 2
@@ -151,16 +181,8 @@ class Bench:
         env.pop("WAYLAND_DISPLAY", None)
         proc = subprocess.Popen(self.pin_server + [self.args.bin, "--console"], stdout=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, env=env, text=True)
-        port, rules = None, 0
-        while rules < 2:
-            line = proc.stdout.readline()
-            if not line:
-                raise SystemExit("the program ended before its banner")
-            rules += line.startswith("==")
-            if line.startswith("  http://"):
-                port = int(line.strip().rsplit(":", 1)[1])
-        with open(os.path.join(home, ".quenderlin", "config.json")) as f:
-            secret = json.load(f)["secret"]
+        port = read_banner_port(proc)
+        secret = read_secret(home)
         wait_port(port)
         return proc, port, secret
 
