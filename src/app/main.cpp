@@ -15,6 +15,7 @@
 #include "app/foreground.hpp"
 #include "app/headless_desktop.hpp"
 #include "app/modes.hpp"
+#include "base/allocator.hpp"
 #include "base/clock.hpp"
 #include "base/paths.hpp"
 #include "app/platform.hpp"
@@ -98,6 +99,7 @@ void keep_replay_journal(security::NonceGuard& nonces, const std::filesystem::pa
 // The long-running modes, with the desktop that this build and this session allow.
 int run_long_running(OwnedState& state, const app::CommandLine& cmd, const std::string& secret,
                      app::TrayInstance* tray_instance, int argc, char** argv) {
+  base::tune_allocator_for_long_life();
   keep_replay_journal(state.nonces, state.info.config_dir);
   app::ignore_broken_pipes();
   // Ctrl+C must reach only the waiting thread, so its mask is set before any other thread exists.

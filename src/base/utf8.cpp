@@ -1,5 +1,7 @@
 #include "base/utf8.hpp"
 
+#include <algorithm>
+
 namespace quenderlin::base {
 namespace {
 
@@ -96,6 +98,10 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string latin1_to_utf8(std::string_view bytes) {
+  // Header values are ASCII but for rare exceptions, and ASCII is its own UTF-8.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::string(bytes);
+  }
   std::string out;
   out.reserve(bytes.size());
   for (const char c : bytes) append_utf8(out, static_cast<unsigned char>(c));

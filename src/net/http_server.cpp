@@ -4,8 +4,10 @@
 #include <system_error>
 #include <thread>
 
+#include "base/allocator.hpp"
 #include "net/buffer_memory.hpp"
 #include "net/handler.hpp"
+#include "security/nonce_guard.hpp"
 
 namespace quenderlin::net {
 
@@ -17,8 +19,9 @@ ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerC
           [admission = admission_](const Connection& conn) mutable {
             return admission.admit(conn.peer(), conn.interrupter());
           },
-          [ctx = ctx_](Connection conn, Admission::Ticket ticket) {
+          [ctx = ctx_, served = served_](Connection conn, Admission::Ticket ticket) {
             handle_connection(std::move(conn), std::move(ticket), *ctx);
+            served->fetch_add(1, std::memory_order_relaxed);
           }) {
   listener_->set_connection_timeout(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS));
   raise_descriptor_limit();
@@ -42,9 +45,24 @@ void ExclusiveHTTPServer::serve_forever() {
     }
   }
   std::unique_lock guard(state_lock_);
-  loop_ended_.wait(guard, [this] { return stopping_.load(); });
+  Quiet last;
+  while (!loop_ended_.wait_for(guard, HOUSEKEEPING_PERIOD, [this] { return stopping_.load(); })) {
+    guard.unlock();
+    keep_house(last);
+    guard.lock();
+  }
   loop_running_ = false;
   loop_ended_.notify_all();
+}
+
+void ExclusiveHTTPServer::keep_house(Quiet& last) {
+  const std::uint64_t served = served_->load(std::memory_order_relaxed);
+  const bool busy = served != last.served;
+  const std::size_t forgotten = ctx_->nonces.forget_expired(ctx_->now_ms());
+  if ((last.busy && !busy) || forgotten >= FORGOTTEN_FOR_RELEASE || (forgotten > 0 && !busy)) {
+    base::release_free_memory();
+  }
+  last = Quiet{served, busy};
 }
 
 void ExclusiveHTTPServer::stop() {

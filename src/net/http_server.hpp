@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +25,16 @@ class ExclusiveHTTPServer {
 
   int port() const { return listener_->port(); }
 
+  // How often the waiting thread keeps house (see serve_forever).
+  static constexpr std::chrono::seconds HOUSEKEEPING_PERIOD{2};
+  // Nonces forgotten at once that are worth handing memory back for while connections go on.
+  static constexpr std::size_t FORGOTTEN_FOR_RELEASE = 256;
+
   // Serves until stop() is called: the connection threads accept for themselves (see
-  // ConnectionWorkers); this thread starts them and waits.
+  // ConnectionWorkers); this thread starts them and waits. While it waits it keeps house every
+  // HOUSEKEEPING_PERIOD: it forgets the nonces whose window has passed, and hands the allocator's
+  // free memory back once a burst is over (connections came in the period before, none in the
+  // last one) or many nonces went at once.
   void serve_forever();
 
   // Ends the accept loop and returns once it has ended (at once when it is not running).
@@ -32,8 +42,15 @@ class ExclusiveHTTPServer {
   void stop();
 
  private:
+  struct Quiet {
+    std::uint64_t served = 0;  // connections served up to the last look
+    bool busy = false;         // whether any came in the period before it
+  };
+  void keep_house(Quiet& last);
+
   std::shared_ptr<Listener> listener_;
   std::shared_ptr<const ServerContext> ctx_;
+  std::shared_ptr<std::atomic<std::uint64_t>> served_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   Admission admission_;  // copies share its counts
   ConnectionWorkers workers_;
   std::atomic<bool> stopping_{false};

@@ -17,23 +17,22 @@ int sextet(char c) {
 }  // namespace
 
 std::string encode_base64(const std::vector<std::uint8_t>& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* at = out.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  for (; i + 3 <= bytes.size(); i += 3, at += 4) {
     const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out += ALPHABET[v >> 18];
-    out += ALPHABET[(v >> 12) & 63];
-    out += ALPHABET[(v >> 6) & 63];
-    out += ALPHABET[v & 63];
+    at[0] = ALPHABET[v >> 18];
+    at[1] = ALPHABET[(v >> 12) & 63];
+    at[2] = ALPHABET[(v >> 6) & 63];
+    at[3] = ALPHABET[v & 63];
   }
   const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
+  if (rest > 0) {  // the last group, "=" where bytes are missing
     const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (rest == 2 ? std::uint32_t{bytes[i + 1]} << 8 : 0);
-    out += ALPHABET[v >> 18];
-    out += ALPHABET[(v >> 12) & 63];
-    out += rest == 2 ? ALPHABET[(v >> 6) & 63] : '=';
-    out += '=';
+    at[0] = ALPHABET[v >> 18];
+    at[1] = ALPHABET[(v >> 12) & 63];
+    if (rest == 2) at[2] = ALPHABET[(v >> 6) & 63];
   }
   return out;
 }

@@ -14,6 +14,20 @@ std::vector<std::uint8_t> random_bytes(std::size_t count) {
   return out;
 }
 
+std::vector<std::uint8_t> RandomPool::take(std::size_t count) {
+  if (count > BLOCK) throw std::invalid_argument("a draw larger than the pool's block");
+  std::lock_guard guard(lock_);
+  if (BLOCK - used_ < count) {
+    if (RAND_bytes(block_.data(), static_cast<int>(BLOCK)) != 1)
+      throw std::runtime_error("secure random source failed");
+    used_ = 0;
+  }
+  std::vector<std::uint8_t> out(block_.begin() + static_cast<std::ptrdiff_t>(used_),
+                                block_.begin() + static_cast<std::ptrdiff_t>(used_ + count));
+  used_ += count;
+  return out;
+}
+
 std::uint32_t random_below(std::uint32_t bound) {
   // Reject draws from the incomplete last block of 2^32 so every value is equally likely.
   const std::uint32_t limit = UINT32_MAX - (UINT32_MAX % bound + 1) % bound;

@@ -37,8 +37,8 @@ std::string hex_of(const Sha256& mac) {
   return out;
 }
 
-std::string seal_envelope(const AesGcmKey& key, std::string_view plaintext) {
-  Bytes envelope = random_bytes(GCM_NONCE_BYTES);
+// The nonce | ciphertext | tag in Base64; the nonce is the envelope's first bytes.
+std::string seal_envelope(const AesGcmKey& key, Bytes envelope, std::string_view plaintext) {
   const Bytes sealed = key.seal(envelope, plaintext);
   envelope.insert(envelope.end(), sealed.begin(), sealed.end());
   return encode_base64(envelope);
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> derive_transport_key(const std::string& secret_hex) {
 }
 
 std::string encrypt_payload(const std::vector<std::uint8_t>& key, const std::string& plaintext) {
-  return seal_envelope(AesGcmKey(key), plaintext);
+  return seal_envelope(AesGcmKey(key), random_bytes(GCM_NONCE_BYTES), plaintext);
 }
 
 std::string decrypt_payload(const std::vector<std::uint8_t>& key, const std::string& blob) {
@@ -97,7 +97,9 @@ SessionKeys::SessionKeys(const std::string& secret_hex)
 
 std::string SessionKeys::sign(std::string_view message) const { return hex_of(signing_.mac(message)); }
 
-std::string SessionKeys::encrypt(std::string_view plaintext) const { return seal_envelope(transport_, plaintext); }
+std::string SessionKeys::encrypt(std::string_view plaintext) const {
+  return seal_envelope(transport_, envelope_nonces_->take(GCM_NONCE_BYTES), plaintext);
+}
 
 std::string SessionKeys::decrypt(const std::string& blob) const { return open_envelope(transport_, blob); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "security/aead.hpp"
 #include "security/hmac.hpp"
+#include "security/random.hpp"
 
 namespace quenderlin::security {
 
@@ -57,6 +59,7 @@ class SessionKeys {
  private:
   HmacSha256Key signing_;
   AesGcmKey transport_;
+  std::unique_ptr<RandomPool> envelope_nonces_ = std::make_unique<RandomPool>();
 };
 
 }  // namespace quenderlin::security

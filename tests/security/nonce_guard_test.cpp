@@ -70,6 +70,18 @@ TEST(NonceGuard, EveryCallForgetsExpiredEntries) {
   EXPECT_EQ(g.size(), 2u);
 }
 
+// Without a request the expired entries go too, and only those; a forgotten nonce is fresh again.
+TEST(NonceGuard, ForgetsExpiredEntriesWithoutARequest) {
+  NonceGuard g;
+  for (int i = 0; i < 100; ++i) g.nonce_is_fresh("old" + std::to_string(i), 1000, 1000);
+  g.nonce_is_fresh("late", 2000, 2000);
+  EXPECT_EQ(g.forget_expired(1000 + CLOCK_SKEW_MS), 0u);
+  EXPECT_EQ(g.forget_expired(1001 + CLOCK_SKEW_MS), 100u);
+  EXPECT_EQ(g.size(), 1u);
+  EXPECT_FALSE(g.nonce_is_fresh("late", 1001 + CLOCK_SKEW_MS, 1001 + CLOCK_SKEW_MS));
+  EXPECT_TRUE(g.nonce_is_fresh("old7", 1001 + CLOCK_SKEW_MS, 1001 + CLOCK_SKEW_MS));
+}
+
 TEST(NonceGuard, ForgettingFollowsTheExpiriesNotTheOrderOfArrival) {
   NonceGuard g;
   EXPECT_TRUE(g.nonce_is_fresh("a", 300000, 300000));

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "security/base64.hpp"
 #include "security/random.hpp"
 
@@ -93,6 +96,60 @@ TEST(Envelope, EveryInvalidEnvelopeFailsTheSameWay) {
   for (const auto& blob : cases) {
     EXPECT_THROW(decrypt_payload(key(), blob), BadEnvelopeError) << blob;
   }
+}
+
+// RFC 4231 test cases 1, 2 and 6: a short key, a key shorter than the message, and a key longer
+// than a block, which is hashed first.
+TEST(HmacKey, Rfc4231KnownAnswers) {
+  struct Case {
+    std::vector<std::uint8_t> key;
+    std::string message;
+    std::string mac;
+  };
+  const Case cases[] = {
+      {std::vector<std::uint8_t>(20, 0x0b), "Hi There",
+       "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {{'J', 'e', 'f', 'e'},
+       "what do ya want for nothing?",
+       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {std::vector<std::uint8_t>(131, 0xaa), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+  };
+  for (const Case& c : cases) {
+    const Sha256 mac = HmacSha256Key(c.key).mac(c.message);
+    EXPECT_EQ(to_hex(std::vector<std::uint8_t>(mac.begin(), mac.end())), c.mac) << c.message;
+  }
+}
+
+// The keys made ready once answer as the one-off functions do, from many threads at once, and
+// every envelope gets a nonce of its own however many are drawn from one block.
+TEST(SessionKeys, AgreeWithTheOneOffFunctionsAcrossThreads) {
+  const SessionKeys keys(SECRET);
+  EXPECT_EQ(keys.decrypt(ENVELOPE_TEXT), "{\"text\": \"h\xC3\xA9llo\"}");
+  EXPECT_THROW(keys.decrypt(ENVELOPE_NOT_UTF8), BadEnvelopeError);
+  std::vector<std::vector<std::string>> envelopes(4);
+  std::vector<std::thread> threads;
+  for (auto& mine : envelopes) {
+    threads.emplace_back([&keys, &mine] {
+      for (int i = 0; i < 200; ++i) {
+        const std::string message = "resp\n1700000000000\nn-" + std::to_string(i);
+        if (keys.sign(message) != sign(SECRET, message)) mine.push_back("bad signature");
+        mine.push_back(keys.encrypt(message));
+        if (decrypt_payload(key(), mine.back()) != message) mine.push_back("bad envelope");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<std::vector<std::uint8_t>> nonces;
+  for (const auto& mine : envelopes) {
+    for (const auto& envelope : mine) {
+      const auto raw = decode_base64_lenient(envelope);
+      ASSERT_TRUE(raw && raw->size() > GCM_NONCE_BYTES) << envelope;
+      nonces.emplace(raw->begin(), raw->begin() + GCM_NONCE_BYTES);
+    }
+  }
+  EXPECT_EQ(nonces.size(), 800u);
+  EXPECT_THROW(SessionKeys("0g"), BadSecretError);
 }
 
 TEST(HexReader, AcceptsBlanksBetweenPairsOnly) {

@@ -1,8 +1,11 @@
-"""Measures the control server on loopback against two baselines, with one load client for all:
-GET /time with a new connection per request (the program, Python's ThreadingHTTPServer, nginx
-with keep-alive off), the signed status request against GET /time, and the idle resident memory
-of console mode without a display. Run through tools/bench/run, inside a private network
-namespace; prints a table."""
+"""Measures the control server on loopback against two baselines with one load client for all:
+GET /time with a new connection per request against the program, the floor (floor_server.cpp:
+four threads that accept and answer fixed bytes) and nginx with keep-alive off; the signed status
+request and one refused at its signature against GET /time on the program. Every run reports the
+server's CPU time per answered request (user + system, every thread; nginx with its workers)
+beside its rate, and how busy the server's and the client's CPUs were: with the clients on more
+CPUs than the server, the server is the bottleneck. Run through tools/bench/run, inside a private
+network namespace; prints a table."""
 import argparse
 import json
 import os
@@ -22,6 +25,7 @@ import quenderlin_phone as qp  # noqa: E402
 TIME_REQUEST = b"GET /time HTTP/1.0\r\n\r\n"
 NGINX_PORT = 18080
 PYTHON_PORT = 18081
+FLOOR_PORT = 18082
 
 
 def wait_port(port, timeout=20.0):
@@ -156,6 +160,35 @@ http {
     return proc
 
 
+def cpu_seconds(pids):
+    """User and system CPU time of processes (every thread of each), in seconds."""
+    total = 0
+    for pid in pids:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def family(pid):
+    """A process and its children (nginx's workers)."""
+    pids = [pid]
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        pids.append(int(entry))
+            except OSError:
+                pass
+    return pids
+
+
+def spread(values, fmt="%.0f"):
+    """The median, with the least and the most in brackets."""
+    return (fmt + " [" + fmt + "-" + fmt + "]") % (median(values), min(values), max(values))
+
+
 class Bench:
     def __init__(self, args, tmp):
         self.args = args
@@ -164,15 +197,31 @@ class Bench:
         self.pin_client = ["taskset", "-c", args.client_cpus]
 
     def load(self, port, requests, threads, seconds, want=200):
+        """One run of the load client; its figures, and the CPU time it used (user + system)."""
         path = os.path.join(self.tmp, "requests.bin")
         with open(path, "wb") as f:
             f.write(b"\0".join(requests))
+        before = os.times()
         out = subprocess.run(self.pin_client + [self.args.loadgen, "--host", GROUP_BASE, "--per-address",
                                                 str(CLIENTS_PER_ADDRESS), str(port), str(threads), str(seconds),
                                                 path, str(want)],
                              check=True, capture_output=True, text=True).stdout
-        fig = dict(kv.split("=") for kv in out.split())
-        return {k: float(v) for k, v in fig.items()}
+        after = os.times()
+        fig = {k: float(v) for k, v in (kv.split("=") for kv in out.split())}
+        fig["client_cpu"] = (after.children_user - before.children_user) + (after.children_system -
+                                                                            before.children_system)
+        return fig
+
+    def measured_load(self, server, requests, threads, seconds, want=200):
+        """A run of the load client with the server's CPU time over it: CPU per answered request, and
+        how busy the server's and the client's CPUs were."""
+        cpu = cpu_seconds(server["pids"])
+        fig = self.load(server["port"], requests, threads, seconds, want)
+        used = cpu_seconds(server["pids"]) - cpu
+        fig["cpu_us"] = used * 1e6 / max(1.0, fig["ok"])
+        fig["server_busy"] = 100.0 * used / (fig["seconds"] * len(expand_cpus(self.args.server_cpus)))
+        fig["client_busy"] = 100.0 * fig["client_cpu"] / (fig["seconds"] * len(expand_cpus(self.args.client_cpus)))
+        return fig
 
     def start_program(self):
         home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
@@ -185,6 +234,13 @@ class Bench:
         secret = read_secret(home)
         wait_port(port)
         return proc, port, secret
+
+    def start_floor(self):
+        proc = subprocess.Popen(self.pin_server + [self.args.floor, str(FLOOR_PORT), "4"], stdout=subprocess.PIPE,
+                                text=True)
+        proc.stdout.readline()
+        wait_port(FLOOR_PORT)
+        return proc
 
     def signed_requests(self, secret, count, good=True):
         key_secret = qp.hex_bytes(secret)
@@ -202,96 +258,99 @@ class Bench:
 
     def run(self):
         a = self.args
-        # The program first, alone, for its idle memory.
         proc, port, secret = self.start_program()
-        time.sleep(a.idle_wait)
-        idle = memory(proc.pid)
         phone = qp.Phone("127.0.0.1", port, secret=secret)
         check = phone.status()
         assert check.status == 200 and check.signed and check.obj["status"] == "ok", check.text
-
-        py = subprocess.Popen(self.pin_server + [sys.executable, os.path.join(HERE, "py_time_server.py"),
-                                                 str(PYTHON_PORT)], stdout=subprocess.PIPE, text=True)
-        py.stdout.readline()
-        wait_port(PYTHON_PORT)
-        ngx = self.start_nginx()
+        procs = [(proc, signal.SIGINT)]
+        servers = {"quenderlin": {"port": port, "pids": [proc.pid]}}
         try:
-            figures = self.measure(port, secret)
-            loaded = memory(proc.pid)
+            floor = self.start_floor()
+            procs.append((floor, signal.SIGTERM))
+            servers["floor"] = {"port": FLOOR_PORT, "pids": [floor.pid]}
+            ngx = self.start_nginx()
+            procs.append((ngx, signal.SIGQUIT))
+            time.sleep(0.5)
+            servers["nginx"] = {"port": NGINX_PORT, "pids": family(ngx.pid)}
+            if a.python:
+                py = subprocess.Popen(self.pin_server + [sys.executable, os.path.join(HERE, "py_time_server.py"),
+                                                         str(PYTHON_PORT)], stdout=subprocess.PIPE, text=True)
+                procs.append((py, signal.SIGTERM))
+                py.stdout.readline()
+                wait_port(PYTHON_PORT)
+                servers["python"] = {"port": PYTHON_PORT, "pids": [py.pid]}
+            figures = self.measure(servers, secret)
         finally:
-            stop(proc, signal.SIGINT)
-            stop(py)
-            stop(ngx, signal.SIGQUIT)
-        self.report(figures, idle, loaded)
+            for p, sig in procs:
+                stop(p, sig)
+        self.report(figures)
 
-    def measure(self, port, secret):
+    def kinds(self, servers, secret):
+        """(name, server, requests(count), wanted status) of every kind of run."""
+        time_of = lambda count: [TIME_REQUEST] * count  # noqa: E731
+        out = [("quenderlin GET /time", servers["quenderlin"], time_of, 200),
+               ("quenderlin signed status", servers["quenderlin"], lambda c: self.signed_requests(secret, c), 200),
+               ("quenderlin 401 bad signature", servers["quenderlin"],
+                lambda c: self.signed_requests(secret, c, good=False), 401),
+               ("floor GET /time", servers["floor"], time_of, 200),
+               ("nginx GET /time", servers["nginx"], time_of, 200)]
+        if "python" in servers:
+            out.append(("python GET /time", servers["python"], time_of, 200))
+        return out
+
+    def measure(self, servers, secret):
         """Rounds that interleave the servers, so that a busy moment of the machine falls on all
-        of them alike; each figure is the median over the rounds."""
+        of them alike; the figures of every round are kept. Every run lasts --seconds; a signed
+        request is sent once, so a run gets half as many again as GET /time answered in its round."""
         a = self.args
-        n = a.latency_requests
-        kinds = [("quenderlin GET /time", port, lambda count: [TIME_REQUEST] * count),
-                 ("quenderlin signed status", port, lambda count: self.signed_requests(secret, count)),
-                 ("python ThreadingHTTPServer", PYTHON_PORT, lambda count: [TIME_REQUEST] * count),
-                 ("nginx", NGINX_PORT, lambda count: [TIME_REQUEST] * count)]
-        # One at a time, also a request refused at its signature: verify's cost up to the HMAC.
-        refused = ("quenderlin 401 bad signature", port,
-                   lambda count: self.signed_requests(secret, count, good=False))
         runs = {}
+        kinds = self.kinds(servers, secret)
         for _ in range(a.rounds):
-            for name, p, make in kinds + [refused]:
-                want = 401 if name == refused[0] else 200
-                runs.setdefault((name, 1), []).append(self.load(p, make(n), 1, 120, want=want))
-        for _ in range(a.rounds):
-            for name, p, make in kinds:
-                self.load(p, [TIME_REQUEST], a.threads, 0.5)  # warm-up
-                if "signed" in name:
-                    # Each signed request is sent once: enough of them for the run.
-                    rate = runs[("quenderlin GET /time", a.threads)][-1]["rps"]
-                    reqs = make(int(rate * a.seconds * 1.5) + 1000)
-                else:
-                    reqs = make(1)
-                runs.setdefault((name, a.threads), []).append(self.load(p, reqs, a.threads, a.seconds))
-        return {k: {m: median([r[m] for r in v]) for m in v[0]} | {"ok": sum(r["ok"] for r in v),
-                                                                 "failed": sum(r["failed"] for r in v)}
-                for k, v in runs.items()}
+            for threads in (1, a.threads):
+                rate = 0.0
+                for name, server, make, want in kinds:
+                    once_each = want == 401 or "signed" in name
+                    self.load(server["port"], make(200 if once_each else 1), threads, 0.3, want)  # warm-up
+                    count = int(rate * a.seconds * 1.5) + 1000 if once_each else 1
+                    fig = self.measured_load(server, make(count), threads, a.seconds, want)
+                    if name == "quenderlin GET /time":
+                        rate = fig["rps"]
+                    runs.setdefault((name, threads), []).append(fig)
+        return runs
 
-    def report(self, f, idle, loaded):
+    def report(self, runs):
         a = self.args
-        print("median of %d rounds; %d requests per one-at-a-time run, %.1f s per run of %d client threads"
-              % (a.rounds, a.latency_requests, a.seconds, a.threads))
-        print("%-28s %7s %9s %7s %11s %9s %9s %9s" % ("server / request", "threads", "requests", "failed",
-                                                     "requests/s", "mean us", "p50 us", "p99 us"))
+        print("%d interleaved rounds of %.1f s runs, one client and %d client threads"
+              % (a.rounds, a.seconds, a.threads))
+        print("server CPUs %s, client CPUs %s; a new TCP connection per request; median [min-max] over the rounds"
+              % (a.server_cpus, a.client_cpus))
+        print("%-30s %7s %20s %20s %18s %9s %9s %7s" % ("server / request", "clients", "requests/s",
+                                                        "server CPU us/req", "p50 us", "srv busy", "cli busy",
+                                                        "failed"))
         for threads in (1, a.threads):
-            for name in ("quenderlin GET /time", "quenderlin signed status", "quenderlin 401 bad signature",
-                         "python ThreadingHTTPServer", "nginx"):
-                fig = f.get((name, threads))
-                if fig is None:
+            for (name, t), rs in runs.items():
+                if t != threads:
                     continue
-                print("%-28s %7d %9d %7d %11.0f %9.1f %9.1f %9.1f" % (
-                    name, threads, fig["ok"], fig["failed"], fig["rps"], fig["mean_us"], fig["p50_us"], fig["p99_us"]))
-        qt, qs = f[("quenderlin GET /time", a.threads)], f[("quenderlin signed status", a.threads)]
-        pt, nt = f[("python ThreadingHTTPServer", a.threads)], f[("nginx", a.threads)]
-        qt1, qs1 = f[("quenderlin GET /time", 1)], f[("quenderlin signed status", 1)]
-        pt1, nt1 = f[("python ThreadingHTTPServer", 1)], f[("nginx", 1)]
+                print("%-30s %7d %20s %20s %18s %8.0f%% %8.0f%% %7d" % (
+                    name, threads, spread([r["rps"] for r in rs]), spread([r["cpu_us"] for r in rs], "%.1f"),
+                    spread([r["p50_us"] for r in rs]), median([r["server_busy"] for r in rs]),
+                    median([r["client_busy"] for r in rs]), sum(r["failed"] for r in rs)))
+        cpu = {k: median([r["cpu_us"] for r in v]) for k, v in runs.items()}
+        rps = {k: median([r["rps"] for r in v]) for k, v in runs.items()}
         print()
-        print("GET /time, %d client threads: quenderlin / python = %.1fx (target >= 20x), "
-              "quenderlin / nginx = %.2fx (target >= 0.5x); nginx / python = %.1fx"
-              % (a.threads, qt["rps"] / pt["rps"], qt["rps"] / nt["rps"], nt["rps"] / pt["rps"]))
-        print("GET /time, one at a time:      quenderlin / python = %.1fx, quenderlin / nginx = %.2fx"
-              % (qt1["rps"] / pt1["rps"], qt1["rps"] / nt1["rps"]))
-        print("signed status vs GET /time, one at a time: median round trip %.1f vs %.1f us (%+.1f%%), "
-              "mean %.1f vs %.1f us (%+.1f%%); target < +25%%"
-              % (qs1["p50_us"], qt1["p50_us"], 100.0 * (qs1["p50_us"] / qt1["p50_us"] - 1),
-                 qs1["mean_us"], qt1["mean_us"], 100.0 * (qs1["mean_us"] / qt1["mean_us"] - 1)))
-        print("signed status vs GET /time, %d client threads: %.0f vs %.0f requests/s (%+.1f%%)"
-              % (a.threads, qs["rps"], qt["rps"], 100.0 * (qs["rps"] / qt["rps"] - 1)))
-        print("resident memory of console mode without a display: idle %.1f MB (target <= 8 MB; "
-              "%.1f MB anonymous, %.1f MB file-backed), after the load %.1f MB"
-              % (idle["VmRSS"] / 1024.0, idle["RssAnon"] / 1024.0, idle["RssFile"] / 1024.0,
-                 loaded["VmRSS"] / 1024.0))
-        failed = sum(fig["failed"] for fig in f.values())
+        for threads in (1, a.threads):
+            t, s = cpu[("quenderlin GET /time", threads)], cpu[("quenderlin signed status", threads)]
+            fl, ng = cpu[("floor GET /time", threads)], cpu[("nginx GET /time", threads)]
+            print("%2d client(s): server CPU per GET /time %.1f us = %.2fx the floor's %.1f (target <= 1.1x), "
+                  "%.2fx nginx's %.1f; signed status %.1f us = GET /time %+.1f us (target <= +15)"
+                  % (threads, t, t / fl, fl, t / ng, ng, s, s - t))
+        n = a.threads
+        print("%2d clients: requests/s quenderlin / floor = %.2fx, quenderlin / nginx = %.2fx"
+              % (n, rps[("quenderlin GET /time", n)] / rps[("floor GET /time", n)],
+                 rps[("quenderlin GET /time", n)] / rps[("nginx GET /time", n)]))
+        failed = sum(r["failed"] for v in runs.values() for r in v)
         if failed:
-            print("WARNING: %d requests failed (not 200)" % failed)
+            print("WARNING: %d requests failed (another status than the wanted one)" % failed)
 
     def start_nginx(self):
         return start_nginx(self.tmp, self.args.server_cpus, self.pin_server)
@@ -309,13 +368,13 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--bin", default=os.path.join(ROOT, "build", "quenderlin"))
     ap.add_argument("--loadgen", required=True)
-    ap.add_argument("--seconds", type=float, default=3.0, help="length of each throughput run")
+    ap.add_argument("--floor", required=True, help="the floor server (floor_server.cpp), built")
+    ap.add_argument("--seconds", type=float, default=3.0, help="length of each run under load")
     ap.add_argument("--rounds", type=int, default=5, help="rounds over all servers; figures are medians")
-    ap.add_argument("--threads", type=int, default=8, help="client threads of the throughput runs")
-    ap.add_argument("--latency-requests", type=int, default=1000, help="requests of each one-at-a-time run")
-    ap.add_argument("--server-cpus", default="0-3", help="CPUs for the server under test (taskset list)")
-    ap.add_argument("--client-cpus", default="4-7", help="CPUs for the load client")
-    ap.add_argument("--idle-wait", type=float, default=2.0, help="seconds to wait before reading idle memory")
+    ap.add_argument("--threads", type=int, default=16, help="client threads of the runs under load")
+    ap.add_argument("--server-cpus", default="0-1", help="CPUs for the server under test (taskset list)")
+    ap.add_argument("--client-cpus", default="2-7", help="CPUs for the load client: more than the server's")
+    ap.add_argument("--python", action="store_true", help="also Python's ThreadingHTTPServer")
     args = ap.parse_args()
     if os.environ.get("QUENDERLIN_IN_NETNS") != "1":
         raise SystemExit("run through tools/bench/run (a private network namespace)")

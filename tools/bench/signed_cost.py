@@ -19,6 +19,7 @@ import tempfile
 
 import bench
 
+KEEP = None  # --keep DIR: the callgrind dumps are copied there
 SELF = False  # --self: the costliest functions by their own instructions, not inclusive
 KINDS = ("GET /time", "signed GET /status", "401 bad signature")
 
@@ -66,6 +67,8 @@ def measure(binary, kind, count, tmp, top):
         for line in f:
             if line.startswith(("summary:", "totals:")):
                 total = int(line.split()[1])
+    if KEEP:
+        shutil.copy(dump[-1], os.path.join(KEEP, "callgrind.%s.%s" % (os.path.basename(binary), kind.replace(" ", "_").replace("/", ""))))
     detail = ""
     if top:
         detail = subprocess.run(["callgrind_annotate", "--inclusive=%s" % ("no" if SELF else "yes"), "--threshold=100",
@@ -94,10 +97,12 @@ def main():
     ap.add_argument("--before-bin", help="a second build, measured beside the first")
     ap.add_argument("--requests", type=int, default=2000)
     ap.add_argument("--top", type=int, default=0, help="also list the costliest functions of the signed request")
+    ap.add_argument("--keep", help="a directory to copy the callgrind dumps to")
     ap.add_argument("--self", action="store_true", help="with --top: by each function's own instructions")
     args = ap.parse_args()
-    global SELF
+    global SELF, KEEP
     SELF = args.self
+    KEEP = args.keep
     if os.environ.get("QUENDERLIN_IN_NETNS") != "1":
         raise SystemExit("run through tools/bench/signed-cost (a private network namespace)")
     builds = ([("before", args.before_bin)] if args.before_bin else []) + [("after" if args.before_bin else
