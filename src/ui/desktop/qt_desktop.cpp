@@ -1,10 +1,13 @@
 #include <QPointer>
+#include <QTimer>
 #include <mutex>
+#include <optional>
 
 #include "security/pairing.hpp"
 #include "ui/desktop/gui_thread.hpp"
-#include "ui/widgets/pair_window.hpp"
 #include "ui/desktop/qt_desktop_impl.hpp"
+#include "ui/desktop/window_memory.hpp"
+#include "ui/widgets/pair_window.hpp"
 #include "ui/widgets/tray.hpp"
 
 namespace quenderlin::ui {
@@ -53,16 +56,34 @@ class QtDesktop : public app::Desktop {
     }
   }
 
+  // The window's fonts and QR images are made for it and go with it, so that at rest the process
+  // holds none of them; within one window each font file is still read once.
   void show_window(const std::string& start_tab, OpenedBy opened_by, net::PairWindowOrigin origin) {
     try {
-      auto* window = new PairWindow(PairWindowDeps{pairing_, info_, fonts_, qr_, [this] { clear_open(); }}, start_tab,
+      if (!fonts_) fonts_.emplace();
+      if (!qr_) qr_.emplace();
+      auto* window = new PairWindow(PairWindowDeps{pairing_, info_, *fonts_, *qr_, [this] { clear_open(); }}, start_tab,
                                     opened_by, origin);
       window_ = window;
+      ++windows_alive_;
+      QObject::connect(window, &QObject::destroyed, [this] { window_gone(); });
       window->present();
     } catch (...) {
       clear_open();  // a window that could not be built must not block the next one
       throw;
     }
+  }
+
+  // After the window's own memory is freed (the next turn of the event loop), unless another
+  // window opened meanwhile.
+  void window_gone() {
+    --windows_alive_;
+    QTimer::singleShot(0, [this] {
+      if (windows_alive_ > 0) return;
+      fonts_.reset();
+      qr_.reset();
+      release_window_memory();
+    });
   }
 
   void clear_open() {
@@ -73,9 +94,12 @@ class QtDesktop : public app::Desktop {
   const app::ProcessInfo& info_;
   security::Pairing& pairing_;
   system::UpdateSlot& updates_;
-  FontCache fonts_;              // used on the GUI thread only
-  QrCache qr_;                   // used on the GUI thread only
-  QPointer<PairWindow> window_;  // the open window, if any; on the GUI thread only
+  // On the GUI thread only: the caches of the open window, the window, and how many windows are
+  // alive.
+  std::optional<FontCache> fonts_;
+  std::optional<QrCache> qr_;
+  QPointer<PairWindow> window_;  // the open window, if any
+  int windows_alive_ = 0;
   std::mutex pair_win_lock_;
   bool pair_win_open_ = false;
 };
