@@ -223,12 +223,12 @@ class Bench:
         fig["client_busy"] = 100.0 * fig["client_cpu"] / (fig["seconds"] * len(expand_cpus(self.args.client_cpus)))
         return fig
 
-    def start_program(self):
+    def start_program(self, binary=None):
         home = tempfile.mkdtemp(prefix="home-", dir=self.tmp)
         env = dict(os.environ, HOME=home, QUENDERLIN_UPDATE_URL="http://127.0.0.1:9/latest.json")
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        proc = subprocess.Popen(self.pin_server + [self.args.bin, "--console"], stdout=subprocess.PIPE,
+        proc = subprocess.Popen(self.pin_server + [binary or self.args.bin, "--console"], stdout=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, env=env, text=True)
         port = read_banner_port(proc)
         secret = read_secret(home)
@@ -272,6 +272,10 @@ class Bench:
             procs.append((ngx, signal.SIGQUIT))
             time.sleep(0.5)
             servers["nginx"] = {"port": NGINX_PORT, "pids": family(ngx.pid)}
+            if a.before_bin:
+                before, before_port, before_secret = self.start_program(a.before_bin)
+                procs.append((before, signal.SIGINT))
+                servers["before"] = {"port": before_port, "pids": [before.pid], "secret": before_secret}
             if a.python:
                 py = subprocess.Popen(self.pin_server + [sys.executable, os.path.join(HERE, "py_time_server.py"),
                                                          str(PYTHON_PORT)], stdout=subprocess.PIPE, text=True)
@@ -294,9 +298,17 @@ class Bench:
                 lambda c: self.signed_requests(secret, c, good=False), 401),
                ("floor GET /time", servers["floor"], time_of, 200),
                ("nginx GET /time", servers["nginx"], time_of, 200)]
+        if "before" in servers:
+            before, before_secret = servers["before"], servers["before"]["secret"]
+            out[3:3] = [("before GET /time", before, time_of, 200),
+                        ("before signed status", before, lambda c: self.signed_requests(before_secret, c), 200)]
         if "python" in servers:
             out.append(("python GET /time", servers["python"], time_of, 200))
         return out
+
+    def client_counts(self):
+        a = self.args
+        return (a.threads,) if a.no_single else (1, a.threads)
 
     def measure(self, servers, secret):
         """Rounds that interleave the servers, so that a busy moment of the machine falls on all
@@ -306,7 +318,7 @@ class Bench:
         runs = {}
         kinds = self.kinds(servers, secret)
         for _ in range(a.rounds):
-            for threads in (1, a.threads):
+            for threads in self.client_counts():
                 rate = 0.0
                 for name, server, make, want in kinds:
                     once_each = want == 401 or "signed" in name
@@ -327,7 +339,7 @@ class Bench:
         print("%-30s %7s %20s %20s %18s %9s %9s %7s" % ("server / request", "clients", "requests/s",
                                                         "server CPU us/req", "p50 us", "srv busy", "cli busy",
                                                         "failed"))
-        for threads in (1, a.threads):
+        for threads in self.client_counts():
             for (name, t), rs in runs.items():
                 if t != threads:
                     continue
@@ -338,12 +350,16 @@ class Bench:
         cpu = {k: median([r["cpu_us"] for r in v]) for k, v in runs.items()}
         rps = {k: median([r["rps"] for r in v]) for k, v in runs.items()}
         print()
-        for threads in (1, a.threads):
+        for threads in self.client_counts():
             t, s = cpu[("quenderlin GET /time", threads)], cpu[("quenderlin signed status", threads)]
             fl, ng = cpu[("floor GET /time", threads)], cpu[("nginx GET /time", threads)]
             print("%2d client(s): server CPU per GET /time %.1f us = %.2fx the floor's %.1f (target <= 1.1x), "
                   "%.2fx nginx's %.1f; signed status %.1f us = GET /time %+.1f us (target <= +15)"
                   % (threads, t, t / fl, fl, t / ng, ng, s, s - t))
+            if ("before GET /time", threads) in cpu:
+                bt, bs = cpu[("before GET /time", threads)], cpu[("before signed status", threads)]
+                print("%2d client(s): before: GET /time %.1f us, signed status %.1f us = GET /time %+.1f us"
+                      % (threads, bt, bs, bs - bt))
         n = a.threads
         print("%2d clients: requests/s quenderlin / floor = %.2fx, quenderlin / nginx = %.2fx"
               % (n, rps[("quenderlin GET /time", n)] / rps[("floor GET /time", n)],
@@ -374,6 +390,8 @@ def main():
     ap.add_argument("--threads", type=int, default=16, help="client threads of the runs under load")
     ap.add_argument("--server-cpus", default="0-1", help="CPUs for the server under test (taskset list)")
     ap.add_argument("--client-cpus", default="2-7", help="CPUs for the load client: more than the server's")
+    ap.add_argument("--no-single", action="store_true", help="leave out the runs with one client")
+    ap.add_argument("--before-bin", help="a second build of the program, measured in the same rounds")
     ap.add_argument("--python", action="store_true", help="also Python's ThreadingHTTPServer")
     args = ap.parse_args()
     if os.environ.get("QUENDERLIN_IN_NETNS") != "1":

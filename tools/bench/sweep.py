@@ -21,31 +21,11 @@ TIME_REQUEST = b"GET /time HTTP/1.0\r\n\r\n"
 WRK_THREADS = 4  # per group of clients, so that wrk itself is not what limits the rate
 
 
-def cpu_seconds(pids):
-    """User and system CPU time of processes (every thread of each), in seconds."""
-    total = 0
-    for pid in pids:
-        with open("/proc/%d/stat" % pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        total += int(fields[11]) + int(fields[12])
-    return total / os.sysconf("SC_CLK_TCK")
-
-
-def family(pid):
-    """A process and its children (nginx's workers)."""
-    pids = [pid]
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
-                        pids.append(int(entry))
-            except OSError:
-                pass
-    return pids
-
-
+cpu_seconds = bench.cpu_seconds
+family = bench.family
 group_address = bench.group_address
+
+
 class Sweep:
     def __init__(self, args, tmp):
         self.args = args
