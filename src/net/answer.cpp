@@ -1,7 +1,6 @@
 #include "net/answer.hpp"
 
 #include <boost/beast/http/status.hpp>
-#include <cstdio>
 
 #include "net/routes.hpp"
 #include "base/product.hpp"
@@ -22,6 +21,22 @@ void civil_from_days(long long z, int& year, unsigned& month, unsigned& day) {
   year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+// The number in at least `width` decimal digits, zeros in front.
+void append_padded(std::string& out, long long value, int width) {
+  char digits[24];
+  int n = 0;
+  const bool negative = value < 0;
+  unsigned long long rest =
+      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) out += '-';
+  for (int i = n; i < width - (negative ? 1 : 0); ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
 }  // namespace
 
 std::string http_date(std::time_t when) {
@@ -34,21 +49,45 @@ std::string http_date(std::time_t when) {
   int year = 0;
   unsigned month = 0, day = 0;
   civil_from_days(days, year, month, day);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%s, %02u %s %04d %02lld:%02lld:%02lld GMT", weekdays[((days % 7) + 7) % 7], day,
-                months[month - 1], year, rest / 3600, rest / 60 % 60, rest % 60);
-  return buf;
+  // "%s, %02u %s %04d %02lld:%02lld:%02lld GMT", written without printf (which cost more than
+  // the rest of a GET /time answer).
+  std::string out;
+  out.reserve(32);
+  out += weekdays[((days % 7) + 7) % 7];
+  out += ", ";
+  append_padded(out, day, 2);
+  out += ' ';
+  out += months[month - 1];
+  out += ' ';
+  append_padded(out, year, 4);
+  out += ' ';
+  append_padded(out, rest / 3600, 2);
+  out += ':';
+  append_padded(out, rest / 60 % 60, 2);
+  out += ':';
+  append_padded(out, rest % 60, 2);
+  out += " GMT";
+  return out;
 }
 
 std::string format_answer(const Answer& answer, std::time_t now) {
   const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(answer.status));
   std::string out;
   out.reserve(answer.body.size() + 200);
-  out += "HTTP/1.0 " + std::to_string(answer.status) + " " + std::string(reason) + "\r\n";
-  out += std::string("Server: ") + base::SERVER_SOFTWARE + "\r\n";
-  out += "Date: " + http_date(now) + "\r\n";
-  out += "Content-Type: application/json\r\n";
-  if (answer.x_sig) out += "X-Sig: " + *answer.x_sig + "\r\n";
+  out += "HTTP/1.0 ";
+  append_padded(out, answer.status, 1);
+  out += ' ';
+  out += std::string_view(reason.data(), reason.size());
+  out += "\r\nServer: ";
+  out += base::SERVER_SOFTWARE;
+  out += "\r\nDate: ";
+  out += http_date(now);
+  out += "\r\nContent-Type: application/json\r\n";
+  if (answer.x_sig) {
+    out += "X-Sig: ";
+    out += *answer.x_sig;
+    out += "\r\n";
+  }
   out += "\r\n";
   out += answer.body;
   return out;

@@ -67,7 +67,17 @@ std::string read_tail(const std::filesystem::path& file, std::size_t most, std::
 }  // namespace
 
 std::string nonce_journal_line(const std::string& digest, std::int64_t expiry_ms) {
-  return std::to_string(expiry_ms) + " " + to_hex(std::vector<std::uint8_t>(digest.begin(), digest.end())) + "\n";
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string line = std::to_string(expiry_ms);
+  line.reserve(line.size() + 2 + 2 * digest.size());
+  line += ' ';
+  for (const char c : digest) {
+    const auto byte = static_cast<unsigned char>(c);
+    line += DIGITS[byte >> 4];
+    line += DIGITS[byte & 0x0F];
+  }
+  line += '\n';
+  return line;
 }
 
 NonceGuard::NonceGuard() = default;
