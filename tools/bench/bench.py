@@ -332,8 +332,8 @@ class Bench:
 
     def report(self, runs):
         a = self.args
-        print("%d interleaved rounds of %.1f s runs, one client and %d client threads"
-              % (a.rounds, a.seconds, a.threads))
+        print("%d interleaved rounds of %.1f s runs, %s%d client threads"
+              % (a.rounds, a.seconds, "" if a.no_single else "one client and ", a.threads))
         print("server CPUs %s, client CPUs %s; a new TCP connection per request; median [min-max] over the rounds"
               % (a.server_cpus, a.client_cpus))
         print("%-30s %7s %20s %20s %18s %9s %9s %7s" % ("server / request", "clients", "requests/s",
