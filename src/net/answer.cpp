@@ -93,6 +93,13 @@ std::string format_answer(const Answer& answer, std::time_t now) {
   return out;
 }
 
+Answer time_answer(std::int64_t now_ms) {
+  std::string body = "{\"server_ms\": ";
+  append_padded(body, now_ms, 1);
+  body += '}';
+  return Answer{200, std::move(body), std::nullopt};
+}
+
 Answer plain_answer(int status, const base::Json& body) { return Answer{status, base::to_json(body), std::nullopt}; }
 
 }  // namespace quenderlin::net

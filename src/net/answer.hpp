@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -14,5 +15,9 @@ std::string http_date(std::time_t when);
 // phrase, Server, Date, Content-Type, X-Sig on signed answers, the empty line and the body.
 // No Content-Length: the connection closes after the body.
 std::string format_answer(const Answer& answer, std::time_t now);
+
+// The answer to GET /time, {"server_ms": now_ms}, written without building a JSON value: the
+// route the phones' clock sync calls most, whose shape never changes.
+Answer time_answer(std::int64_t now_ms);
 
 }  // namespace quenderlin::net

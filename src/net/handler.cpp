@@ -140,7 +140,7 @@ std::optional<Answer> dispatch(const ServerContext& ctx, const Request& req,
   if (req.method == "OPTIONS" || req.method == "GET") request_read();
   if (req.method == "OPTIONS") return plain_answer(200, base::Json{{"ok", true}});
   if (req.method == "GET") {
-    if (req.target == "/time") return plain_answer(200, base::Json{{"server_ms", ctx.now_ms()}});
+    if (req.target == "/time") return time_answer(ctx.now_ms());
     return status_route(ctx, req);
   }
   const BodyResult body = read_body(content_length, read_exact);

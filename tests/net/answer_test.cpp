@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "net/routes.hpp"
+
 namespace quenderlin::net {
 namespace {
 
@@ -13,6 +17,18 @@ TEST(HttpDate, KnownAnswers) {
       {1767225599, "Wed, 31 Dec 2025 23:59:59 GMT"}, {253402300799, "Fri, 31 Dec 9999 23:59:59 GMT"},
   };
   for (const auto& [when, text] : cases) EXPECT_EQ(http_date(when), text) << when;
+}
+
+// The directly written time answer is the JSON writer's, for any clock reading.
+TEST(TimeAnswer, SameBodyAsTheJsonWriter) {
+  for (const std::int64_t ms : {std::int64_t{0}, std::int64_t{1'700'000'000'123}, std::int64_t{-5},
+                                std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    const Answer direct = time_answer(ms);
+    const Answer built = plain_answer(200, base::Json{{"server_ms", ms}});
+    EXPECT_EQ(direct.status, built.status);
+    EXPECT_EQ(direct.body, built.body) << ms;
+    EXPECT_FALSE(direct.x_sig);
+  }
 }
 
 TEST(FormatAnswer, HeadLinesInOrderThenTheBody) {
