@@ -9,7 +9,7 @@ set logscale x 2
 set xrange [3.5:75]
 set xtics (4, 8, 16, 32, 64)
 set grid xtics ytics
-set key top left box opaque
+set key bottom left box opaque
 set ylabel "server CPU time per request (us)"
 set yrange [0:*]
 plot data using 1:3 with linespoints lw 2 pt 7 title "quenderlin GET /time", \
@@ -17,6 +17,7 @@ plot data using 1:3 with linespoints lw 2 pt 7 title "quenderlin GET /time", \
      data using 1:5 with linespoints lw 2 pt 9 title "floor (fixed answer, 4 threads)", \
      data using 1:7 with linespoints lw 2 pt 5 title "nginx (keep-alive off)"
 set ylabel "requests per second"
+set key bottom right box opaque
 set yrange [0:*]
 plot data using 1:2 with linespoints lw 2 pt 7 title "quenderlin GET /time", \
      data using 1:8 with linespoints lw 2 pt 6 title "quenderlin signed GET /status", \
