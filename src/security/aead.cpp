@@ -3,11 +3,12 @@
 #include <stdexcept>
 
 #include "security/algorithms.hpp"
+#include "security/evp.hpp"
 
 namespace quenderlin::security {
 namespace {
 
-CipherCtx keyed(const Bytes& key, bool encrypt) {
+CipherCtx make_keyed(const Bytes& key, bool encrypt) {
   if (key.size() != 32) throw std::invalid_argument("AES-256-GCM key size");
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
@@ -17,25 +18,28 @@ CipherCtx keyed(const Bytes& key, bool encrypt) {
   return ctx;
 }
 
-}  // namespace
-
-AesGcmKey::AesGcmKey(const Bytes& key) : encrypting_(keyed(key, true)), decrypting_(keyed(key, false)) {}
-
-// A copy of the keyed context of one direction with the nonce set (12 bytes, GCM's default
-// nonce length, so the length needs no setting).
-CipherCtx AesGcmKey::start(const Bytes& nonce, bool encrypt) const {
+// A copy of a keyed context with the nonce set (12 bytes, GCM's default nonce length, so the
+// length needs no setting).
+CipherCtx start(const EVP_CIPHER_CTX* keyed, const Bytes& nonce, bool encrypt) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   const auto init = encrypt ? EVP_EncryptInit_ex : EVP_DecryptInit_ex;
-  if (!ctx || EVP_CIPHER_CTX_copy(ctx.get(), encrypt ? encrypting_.get() : decrypting_.get()) != 1 ||
+  if (!ctx || EVP_CIPHER_CTX_copy(ctx.get(), keyed) != 1 ||
       init(ctx.get(), nullptr, nullptr, nullptr, nonce.data()) != 1) {
     throw std::runtime_error("AES-GCM set-up failed");
   }
   return ctx;
 }
 
+}  // namespace
+
+void AesGcmKey::Release::operator()(evp_cipher_ctx_st* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+
+AesGcmKey::AesGcmKey(const Bytes& key)
+    : encrypting_(make_keyed(key, true).release()), decrypting_(make_keyed(key, false).release()) {}
+
 Bytes AesGcmKey::seal(const Bytes& nonce, std::string_view plaintext, const Bytes& aad) const {
   if (nonce.size() != GCM_NONCE_BYTES) throw std::invalid_argument("AES-256-GCM nonce size");
-  CipherCtx ctx = start(nonce, true);
+  CipherCtx ctx = start(encrypting_.get(), nonce, true);
   Bytes out(plaintext.size() + GCM_TAG_BYTES);
   int len = 0;
   if (!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) {
@@ -60,7 +64,7 @@ std::optional<Bytes> AesGcmKey::open(const Bytes& nonce, const std::uint8_t* sea
                                      const Bytes& aad) const {
   if (sealed_len < GCM_TAG_BYTES || nonce.size() != GCM_NONCE_BYTES) return std::nullopt;
   const std::size_t ct_len = sealed_len - GCM_TAG_BYTES;
-  CipherCtx ctx = start(nonce, false);
+  CipherCtx ctx = start(decrypting_.get(), nonce, false);
   Bytes out(ct_len);
   int len = 0;
   if (!aad.empty() && EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad.data(), static_cast<int>(aad.size())) != 1) {

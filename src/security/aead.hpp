@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "security/evp.hpp"
+struct evp_cipher_ctx_st;  // OpenSSL's EVP_CIPHER_CTX, kept out of this header
 
 namespace quenderlin::security {
 
@@ -29,10 +30,13 @@ class AesGcmKey {
                             const Bytes& aad = {}) const;
 
  private:
-  CipherCtx start(const Bytes& nonce, bool encrypt) const;
+  struct Release {
+    void operator()(evp_cipher_ctx_st* ctx) const;
+  };
+  using Keyed = std::unique_ptr<evp_cipher_ctx_st, Release>;
 
-  CipherCtx encrypting_;
-  CipherCtx decrypting_;
+  Keyed encrypting_;
+  Keyed decrypting_;
 };
 
 // AES-256-GCM with a 12-byte nonce: the ciphertext followed by the 16-byte tag.

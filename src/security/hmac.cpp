@@ -1,6 +1,7 @@
 #include "security/hmac.hpp"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -11,6 +12,11 @@ namespace quenderlin::security {
 namespace {
 
 constexpr std::size_t SHA256_BLOCK = 64;
+
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 MdCtx padded_key_state(const std::array<std::uint8_t, SHA256_BLOCK>& block, std::uint8_t pad) {
   std::array<std::uint8_t, SHA256_BLOCK> padded{};
@@ -46,6 +52,8 @@ Sha256 sha256(std::string_view bytes) {
   return out;
 }
 
+void HmacSha256Key::Release::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
+
 HmacSha256Key::HmacSha256Key(const std::vector<std::uint8_t>& key) {
   // A key longer than a block is replaced by its digest; a shorter one is padded with zeros.
   std::array<std::uint8_t, SHA256_BLOCK> block{};
@@ -55,8 +63,8 @@ HmacSha256Key::HmacSha256Key(const std::vector<std::uint8_t>& key) {
   } else {
     std::copy(key.begin(), key.end(), block.begin());
   }
-  inner_ = padded_key_state(block, 0x36);
-  outer_ = padded_key_state(block, 0x5c);
+  inner_.reset(padded_key_state(block, 0x36).release());
+  outer_.reset(padded_key_state(block, 0x5c).release());
   OPENSSL_cleanse(block.data(), block.size());
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,12 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quenderlin::security {
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX, kept out of this header
 
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+namespace quenderlin::security {
 
 inline constexpr std::size_t SHA256_BYTES = 32;
 using Sha256 = std::array<std::uint8_t, SHA256_BYTES>;
@@ -32,8 +27,13 @@ class HmacSha256Key {
   Sha256 mac(std::string_view message) const;
 
  private:
-  MdCtx inner_;  // SHA-256 after the key XOR ipad; never updated, only copied
-  MdCtx outer_;  // SHA-256 after the key XOR opad
+  struct Release {
+    void operator()(evp_md_ctx_st* ctx) const;
+  };
+  using State = std::unique_ptr<evp_md_ctx_st, Release>;
+
+  State inner_;  // SHA-256 after the key XOR ipad; never updated, only copied
+  State outer_;  // SHA-256 after the key XOR opad
 };
 
 }  // namespace quenderlin::security
