@@ -241,7 +241,8 @@ class Tray:
                 text = f.read()
         except OSError:
             return None
-        return int(text) if text.isdigit() else None
+        port = text.split(" ")[0]  # "PORT PID"
+        return int(port) if port.isdigit() else None
 
 
 def main():
