@@ -10,8 +10,7 @@ namespace {
 constexpr int ARENAS = 2;
 // Blocks from this size on are mapped on their own and unmapped when freed. Fixed, it also stops
 // glibc from raising the threshold after the first large free, which left later large blocks in
-// the heap for good. The same value as the server's (net/buffer_memory), which sets it again when
-// it is made.
+// the heap for good (the card's surfaces, the connections' head and body buffers).
 constexpr int MAPPED_FROM_BYTES = 64 * 1024;
 
 }  // namespace

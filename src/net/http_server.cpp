@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "base/allocator.hpp"
-#include "net/buffer_memory.hpp"
 #include "net/handler.hpp"
 #include "security/nonce_guard.hpp"
 
@@ -25,7 +24,6 @@ ExclusiveHTTPServer::ExclusiveHTTPServer(int port, std::shared_ptr<const ServerC
           }) {
   listener_->set_connection_timeout(std::chrono::seconds(SOCKET_TIMEOUT_SECONDS));
   raise_descriptor_limit();
-  return_large_buffers_to_the_system();
 }
 
 void ExclusiveHTTPServer::serve_forever() {
