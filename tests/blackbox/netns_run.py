@@ -7,7 +7,10 @@ gets them free, and nothing it sends can leave the machine. An X server of a tes
 abstract socket, which is the network namespace's own, and on a socket file in /tmp/.X11-unix,
 which would be the machine's: an X server started elsewhere on the same display number replaces
 that file, and clients that prefer the file (python3-xlib) would reach the other server. With the
-directory private, every test's display numbers are its own (and start again at 0)."""
+directory private, every test's display numbers are its own (and start again at 0). So is the
+directory where X servers keep the keymaps they compile (/var/lib/xkb/server-<display>.xkm):
+shared, two tests' servers on display 0 would write the same file, and a layout change
+(setxkbmap) in one of them fails now and then with "Error loading new keyboard description"."""
 import os
 import sys
 
@@ -21,6 +24,7 @@ def main() -> int:
     unshare = ["unshare", "--net", "--mount"] if os.geteuid() == 0 else ["unshare", "-rnm"]
     script = ('ip link set lo up && mkdir -p /tmp/.X11-unix && '
               'mount -t tmpfs -o mode=1777 quenderlin-x11 /tmp/.X11-unix && '
+              '{ [ ! -d /var/lib/xkb ] || mount -t tmpfs -o mode=0755 quenderlin-xkb /var/lib/xkb; } && '
               'QUENDERLIN_IN_NETNS=1 exec "$@"')
     os.execvp(unshare[0], unshare + ["--", "sh", "-c", script, "sh"] + sys.argv[1:])
     return 1
