@@ -40,7 +40,9 @@ class Dripping(ProgramTest):
                 s.setblocking(False)
                 open_at[s] = time.monotonic()
             # Beside them: the acceptors, and the threads of connections that gave way and are ending.
-            most_threads = idle_threads + MAX_CONNECTIONS + 16
+            # How many of those are still on their way out depends on the scheduler: on a loaded
+            # two-core machine 53 were seen. Without the cap there would be one per dripper (2000).
+            most_threads = idle_threads + MAX_CONNECTIONS + MAX_CONNECTIONS // 4
             peak = sh.threads(pid)
 
             poller = select.poll()
