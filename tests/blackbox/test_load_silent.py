@@ -58,8 +58,10 @@ class SilentConnections(ProgramTest):
             # The server holds as many as it may at once: one descriptor and one thread each.
             self.assertTrue(sh.wait_until(lambda: sh.descriptors(pid) >= idle_fds + MAX_CONNECTIONS, 60,
                                           "the accept of the silent connections"))
-            # Beside them: the acceptors, and the threads of connections that gave way and are ending.
-            self.assertLessEqual(sh.threads(pid), idle_threads + MAX_CONNECTIONS + 16)
+            # Beside them: the acceptors, and the threads of connections that gave way and are ending
+            # (as many as 35 seen on two loaded cores under ThreadSanitizer; without the cap there
+            # would be one per silent connection).
+            self.assertLessEqual(sh.threads(pid), idle_threads + MAX_CONNECTIONS + MAX_CONNECTIONS // 4)
 
             # The phone is served meanwhile, signed status and the clock alike.
             for _ in range(20):
