@@ -15,7 +15,7 @@
 # windows, no packaging).
 # Usage: scripts/test-sanitizers.sh [--build-only|--test-only] [asan] [tsan]   (default: both)
 #   --build-only  builds the presets and stops; --test-only runs the tests of presets built before.
-# Extra CTest options (scripts/test.sh gives a resource spec and a wider -j) come in
+# Extra CTest options (scripts/test.sh gives its file of processors and a wider -j) come in
 # QUENDERLIN_CTEST_ARGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -10,8 +10,8 @@
 # waiting (real-clock waits, Wine, displays). So the builds that only later tests need (the
 # sanitizer builds, the Windows build and its setup programs) run in the background at idle
 # priority while the earlier tests run, and CTest runs more tests at once than there are
-# processors: the tests labelled `cpu` (tests/CMakeLists.txt) each hold one processor of the
-# resource spec, the waiting ones hold none. Every test still runs, and every log is shown.
+# processors: the tests labelled `cpu` (tests/CMakeLists.txt) each hold one of the processors
+# that CTest is told of in a resource file, the waiting ones hold none. Every test still runs, and every log is shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -24,13 +24,13 @@ wide=$((cores * 3))
 [ "$wide" -gt 12 ] && wide=12
 logs=build/ci-logs
 rm -rf "$logs" && mkdir -p "$logs"
-spec=$PWD/$logs/resources.json
+processors=$PWD/$logs/processors.json
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "all", "slots": %d}]}]}\n' \
-  "$cores" >"$spec"
+  "$cores" >"$processors"
 # A test that fails is run once more, and counts as failed only if it fails again: a few desktop
 # and load tests (a phrase through a window manager under AddressSanitizer, thread counts on two
 # busy cores) depend on the scheduler now and then. The first failure's output is still shown.
-ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$spec" --repeat until-pass:2)
+ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$processors" --repeat until-pass:2)
 
 # The Windows program, or, when its libraries cannot be built, the syntax check of its sources.
 windows_build() {
