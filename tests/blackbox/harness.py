@@ -69,6 +69,14 @@ class Program:
     def config_dir(self):
         return os.path.join(self.home, ".quenderlin")
 
+    def type_log(self):
+        """What the program wrote to type.log so far ("" before its first line)."""
+        try:
+            with open(os.path.join(self.config_dir, "type.log"), encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
     def read_line(self, timeout=60.0):
         """The next line of standard output, without its line break."""
         import select

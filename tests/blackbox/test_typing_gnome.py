@@ -37,10 +37,6 @@ class TypingOnGnome(ProgramTest):
         self.addCleanup(gtk.close)
         return consent, prog, banner, phone_for(prog), gtk
 
-    def type_log(self, prog):
-        with open(os.path.join(prog.config_dir, "type.log"), encoding="utf-8") as f:
-            return f.read()
-
     def test_consent_once_then_phrases_keys_and_a_terminal(self):
         consent, prog, banner, phone, gtk = self.start_program("allow")
         self.assertIn("  [input] wayland: remote desktop portal (no clipboard: typed key by key)", banner)
@@ -59,8 +55,8 @@ class TypingOnGnome(ProgramTest):
         # Not on the German layout: GNOME would drop it, so the phrase fails loudly, untyped.
         self.assertIsNone(phone.type_text("x漢").status)
         self.assertEqual(gtk.wait_for_text(want, timeout=1), want)
-        self.assertIn(NO_LAYOUT_KEY, self.type_log(prog))
-        self.assertNotIn("漢", self.type_log(prog))
+        self.assertIn(NO_LAYOUT_KEY, prog.type_log())
+        self.assertNotIn("漢", prog.type_log())
 
         gtk.close()
         foot = start_foot(self.gnome)
@@ -79,7 +75,7 @@ class TypingOnGnome(ProgramTest):
         self.assertEqual(consent.dialogs(), 1, "the dialog is not shown again")
         self.assertEqual(gtk.text(), "")
         self.assertEqual(phone.status().status, 200)
-        log = self.type_log(prog)
+        log = prog.type_log()
         self.assertIn("char typing failed: PortalError: the user refused the remote desktop (Start)", log)
         self.assertIn("char typing failed: PortalError: the remote desktop portal was refused", log)
         self.assertNotIn("nein", log)

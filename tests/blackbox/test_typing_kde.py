@@ -36,13 +36,6 @@ class TypingOnKde(ProgramTest):
     def tearDownClass(cls):
         cls.kde.close()
 
-    def type_log(self, prog):
-        try:
-            with open(os.path.join(prog.config_dir, "type.log"), encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def test_phrases_and_keys_in_gtk_and_konsole_gets_the_phrase(self):
         prog, banner = self.console(**self.kde.program())
         self.assertIn("  [input] wayland: remote desktop portal, data-control clipboard", banner)
@@ -68,7 +61,7 @@ class TypingOnKde(ProgramTest):
         # Key by key, a character that the layout lacks cannot be typed: a loud failure.
         self.assertIsNone(phone.type_text("漢\n").status)
         self.assertEqual(konsole.wait_for_text("echo Grüße €\n", timeout=1), "echo Grüße €\n")
-        log = self.type_log(prog)
+        log = prog.type_log()
         self.assertIn("char typing failed: KeyboardError: the active layout has no key for a character", log)
         self.assertNotIn("clipboard failed", log, "a terminal is never pasted into")
 

@@ -93,10 +93,6 @@ class TypingThroughThePortal(ProgramTest):
     def keys(self):
         return [(c["keysym"], c["state"]) for c in self.calls() if c["method"] == "NotifyKeyboardKeysym"]
 
-    def type_log(self):
-        with open(os.path.join(self.prog.config_dir, "type.log"), encoding="utf-8") as f:
-            return f.read()
-
     def test_one_session_for_the_process_and_the_keys_in_order(self):
         self.start_desktop("allow")
         self.assertIn("  [input] wayland: remote desktop portal (no clipboard: typed key by key)", self.banner)
@@ -121,7 +117,7 @@ class TypingThroughThePortal(ProgramTest):
         answer = self.phone.type_text("漢字")
         self.assertIsNone(answer.status)
         self.assertEqual(len(self.keys()), len(want), "nothing of the phrase was typed")
-        log = self.type_log()
+        log = self.prog.type_log()
         self.assertIn("char typing failed: KeyboardError: the active layout has no key for a character", log)
         self.assertNotIn("漢", log)
 
@@ -135,7 +131,7 @@ class TypingThroughThePortal(ProgramTest):
         methods = [c["method"] for c in self.calls() if c["method"] != "Close"]
         self.assertEqual(methods, ["ready", "CreateSession", "SelectDevices", "Start"])
         self.assertEqual(self.keys(), [])
-        log = self.type_log()
+        log = self.prog.type_log()
         self.assertIn("char typing failed: PortalError: the user refused the remote desktop (Start)", log)
         self.assertIn("char typing failed: PortalError: the remote desktop portal was refused", log)
         self.assertNotIn("erlaubt", log)

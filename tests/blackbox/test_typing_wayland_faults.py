@@ -58,11 +58,7 @@ class TypingWhenTheCompositorMisbehaves(ProgramTest):
             return []
 
     def type_log(self):
-        try:
-            with open(os.path.join(self.prog.config_dir, "type.log"), encoding="utf-8") as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
+        return self.prog.type_log().splitlines()
 
     def test_each_fault_fails_the_phrase_loudly_and_the_next_one_works(self):
         self.start_program()

@@ -33,13 +33,6 @@ class TypingWaylandThroughThePhone(ProgramTest):
         answer = self.phone.type_text(text)
         self.assertEqual((answer.status, answer.obj), (200, OK))
 
-    def type_log(self):
-        try:
-            with open(os.path.join(self.prog.config_dir, "type.log"), encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
     def test_console_names_the_backend(self):
         before_banner = self.banner[:next(i for i, line in enumerate(self.banner) if line.startswith("=="))]
         self.assertEqual([line for line in before_banner if line.startswith("  [input]")],
@@ -59,7 +52,7 @@ class TypingWaylandThroughThePhone(ProgramTest):
                 self.say(line)
                 self.assertEqual(foot.wait_for_text(line), line)
                 foot.close()
-        self.assertEqual(self.type_log(), "", "the clipboard path never failed")
+        self.assertEqual(self.prog.type_log(), "", "the clipboard path never failed")
 
     def test_earlier_clipboard_text_and_image_come_back_byte_for_byte(self):
         with open(RED_PNG, "rb") as f:
@@ -90,7 +83,7 @@ class TypingWaylandThroughThePhone(ProgramTest):
         self.sway.crash()
         answer = self.phone.type_text("geheim")
         self.assertIsNone(answer.status, "a phrase that was not typed gets no answer")
-        log = self.type_log()
+        log = self.prog.type_log()
         self.assertRegex(log, r"^\d\d:\d\d:\d\d clipboard failed -> char typing: \w+Error: ")
         self.assertIn(" char typing failed: ", log)
         self.assertNotIn("geheim", log)
