@@ -147,14 +147,15 @@ class MixedTraffic:
     TEXTS = ["hello", "d\u00e9j\u00e0 vu", "\U0001f600 ok", "line\nbreak", ""]
     KEYS = ["enter", "backspace", "tab", "up", "nokey"]
 
-    def __init__(self, check, phone, pairing_code, seed=1):
+    def __init__(self, check, phone, pairing_code, seed=1, source="127.0.0.1"):
         self.check = check
+        self.source = source  # where this phone's discovery queries come from
         self.pairing_code = pairing_code
         self.phone = phone
         self.rng = random.Random(seed)
         self.hostname = socket.gethostname()
         self.first_command_answer = {}  # the same command must always get the same answer
-        self.discovery = qp.discover(timeout=2.0, tries=10)
+        self.discovery = qp.discover(timeout=2.0, tries=10, source=source)
         self.counts = {}
 
     def count(self, kind):
@@ -217,9 +218,9 @@ class MixedTraffic:
     def discover(self):
         if self.discovery is None:
             return  # no responder in this build: nothing to compare against
-        # A phone repeats its query: the responder answers 50 a second in all, fewer than four
-        # phones in a tight loop ask for.
-        self.check.assertEqual(qp.discover(timeout=10.0, tries=50), self.discovery)
+        # A phone repeats its query; the responder answers each sender address a few times a
+        # second, so each phone asks from an address of its own.
+        self.check.assertEqual(qp.discover(timeout=10.0, tries=50, source=self.source), self.discovery)
         self.count("discovery")
 
     def one_round(self):
@@ -238,7 +239,8 @@ def soak(check, prog, phone, pairing_code, seconds, max_rounds, workers=4):
     descriptor counts before and after."""
     pid = prog.proc.pid
     idle = idle_counts(prog, phone)
-    traffic = [MixedTraffic(check, phone, pairing_code, seed=n) for n in range(workers)]
+    sources = peer_addresses(workers, subnet=200)
+    traffic = [MixedTraffic(check, phone, pairing_code, seed=n, source=sources[n]) for n in range(workers)]
     for t in traffic:
         t.one_round()  # warm-up: the first answers of each kind, the allocator's first pages
     rss_start = resident_kib(pid)

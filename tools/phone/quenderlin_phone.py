@@ -396,20 +396,20 @@ def parse_discovery_reply(payload):
     return parts[1], int(parts[2]), parts[3]
 
 
-def discovery_socket(timeout=5.0):
+def discovery_socket(timeout=5.0, source="127.0.0.1"):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
+    s.bind((source, 0))
     s.settimeout(timeout)
     return s
 
 
-def discover(payload=DISCOVERY_MAGIC, timeout=5.0, tries=1):
+def discover(payload=DISCOVERY_MAGIC, timeout=5.0, tries=1, source="127.0.0.1"):
     """Asks the responder on this machine, as a phone does: the query is sent again (up to
     `tries` times, `timeout` seconds in all) until one is answered. Gives (ip, port, hostname,
-    sender address), or None."""
+    sender address), or None. `source` is the (loopback) address the query comes from."""
     if isinstance(payload, str):
         payload = payload.encode("utf-8")
-    with discovery_socket(timeout / tries) as s:
+    with discovery_socket(timeout / tries, source) as s:
         for _ in range(tries):
             s.sendto(payload, (DISCOVERY_HOST, DISCOVERY_PORT))
             try:
