@@ -66,7 +66,18 @@ class WineScreen(Xvfb):
         self.run("xdotool", "click", str(button), check=True)
 
     def client_area(self, window):
-        fx, fy, fw, fh = super().geometry(window)
+        """(x, y, width, height) of the window's client area, once Wine has drawn the frame (a
+        window just mapped is black all over, frame included) and two looks agree."""
+        seen = []
+
+        def measured():
+            frame = super(WineScreen, self).geometry(window)
+            seen.append(self._dark_area(frame))
+            return seen[-1] if seen[-1] != frame and seen[-2:] == [seen[-1]] * 2 else None
+        return harness.wait_until(measured, 10, "the window's frame drawn")
+
+    def _dark_area(self, frame):
+        fx, fy, fw, fh = frame
         width, _, pixels = self.grey_screen()
 
         def dark(x, y):
