@@ -3,7 +3,6 @@ lines of 8 KB and most of a body of the largest size less 64 bytes (256 KiB), th
 of them hold about 2 GB; the server holds at most its buffer budget (64 MB) whatever the number
 of connections or addresses, one address at most a quarter of it, and a phone on another address
 is served while one address floods. The server's resident memory is read from /proc."""
-import socket
 import sys
 import time
 import unittest
@@ -63,16 +62,24 @@ class FloodMemory(ProgramTest):
         held, peak = self.flood(prog, sh.peer_addresses(CONNECTIONS // PER_ADDRESS), CONNECTIONS)
         try:
             growth_mb = (peak - idle) / 1024.0
-            print("flood of %d connections (%.0f MB offered) from %d addresses: resident %.1f MB idle, "
-                  "%.1f MB at the peak" % (CONNECTIONS, CONNECTIONS * len(flood_request()) / 1048576.0,
-                                           CONNECTIONS // PER_ADDRESS, idle / 1024.0, peak / 1024.0),
-                  file=sys.stderr)
+            print("flood of %d connections (%.0f MB offered, %d connected) from %d addresses: resident "
+                  "%.1f MB idle, %.1f MB at the peak"
+                  % (CONNECTIONS, CONNECTIONS * len(flood_request()) / 1048576.0, len(held),
+                     CONNECTIONS // PER_ADDRESS, idle / 1024.0, peak / 1024.0), file=sys.stderr)
             self.assertLess(growth_mb, self.growth_bound_mb())
         finally:
             for s in held:
                 s.close()
-        # The flood gone, the budget is free again.
-        sh.wait_until(lambda: self.answered(phone), 30, "an answer to the phone after the flood")
+        # The flood gone, the budget is free again. Each try is short, so that one connection that
+        # meets the flood's last ones being closed does not use up the wait.
+        phone.timeout = 5.0
+        try:
+            sh.wait_until(lambda: self.answered(phone), 60, "an answer to the phone after the flood")
+        except AssertionError as e:
+            pid, status = prog.proc.pid, prog.proc.poll()
+            server = ("ended with %s" % status if status is not None
+                      else "%d threads, %d descriptors" % (sh.threads(pid), sh.descriptors(pid)))
+            raise AssertionError("%s (last try: %s; the server: %s)" % (e, self.last_failure, server)) from None
 
     def test_phone_is_served_while_one_address_floods(self):
         prog, _ = self.console()
@@ -89,12 +96,14 @@ class FloodMemory(ProgramTest):
             for s in held:
                 s.close()
 
-    @staticmethod
-    def answered(phone):
+    def answered(self, phone):
         try:
-            return phone.status().status == 200
-        except (OSError, socket.error):
+            answer = phone.status()
+        except OSError as e:
+            self.last_failure = repr(e)
             return False
+        self.last_failure = "answered %s" % answer.status
+        return answer.status == 200
 
 
 if __name__ == "__main__":
