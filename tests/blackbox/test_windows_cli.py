@@ -116,7 +116,9 @@ class TypedInCmd(WineTest):
         self.assertEqual(self.cmd.type("quenderlin --version"), "1.3.0")
         self.assertEqual(self.cmd.type("quenderlin --bogus"), "")
         self.assertEqual(self.cmd.type("echo status %errorlevel%"), "status 2")
-        self.assertIn("unrecognized or ambiguous option: --bogus", self.cmd.errors())
+        # cmd's error stream is read apart from its output, and may come after the next prompt.
+        harness.wait_until(lambda: "unrecognized or ambiguous option: --bogus" in self.cmd.errors(), 30,
+                           "the usage error on cmd's error stream")
         self.assertEqual(self.cmd.type("quenderlin --autostart status"), "  autostart: off")
         self.assertEqual(self.cmd.type("echo status %errorlevel%"), "status 0")
         # Redirected, as typed.
