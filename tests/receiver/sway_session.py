@@ -251,7 +251,8 @@ def wayland_tool(sway, mode, arg, hold=False, env=None, wait=True):
     hold, the running tool once it reported, or without wait the running tool."""
     args = [WAYLAND_TOOL, mode]
     if mode in ("chars", "text", "portal"):
-        tmp = tempfile.NamedTemporaryFile(delete=False)
+        # In the session's folder, which goes with the session: the tool may read it at any time.
+        tmp = tempfile.NamedTemporaryFile(delete=False, dir=sway.dir)
         tmp.write(arg.encode("utf-8"))
         tmp.close()
         args.append(tmp.name)
