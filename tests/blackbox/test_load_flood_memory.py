@@ -70,11 +70,13 @@ class FloodMemory(ProgramTest):
         finally:
             for s in held:
                 s.close()
-        # The flood gone, the budget is free again. Each try is short, so that one connection that
-        # meets the flood's last ones being closed does not use up the wait.
-        phone.timeout = 5.0
+        # The flood gone, the budget is free again once the server has taken the flood's last
+        # connections off its queue (slow under a sanitizer). Each try is short, so that one that
+        # waits behind them does not use up the wait.
+        phone.timeout = 10.0
         try:
-            sh.wait_until(lambda: self.answered(phone), 60, "an answer to the phone after the flood")
+            sh.wait_until(lambda: self.answered(phone), 90 if sh.sanitized() else 30,
+                          "an answer to the phone after the flood")
         except AssertionError as e:
             pid, status = prog.proc.pid, prog.proc.poll()
             server = ("ended with %s" % status if status is not None
