@@ -83,7 +83,9 @@ class WineScreen(Xvfb):
         def dark(x, y):
             return pixels[y * width + x] < 40
         mid_x, mid_y = fx + fw // 2, fy + fh // 2
-        top = next(y for y in range(fy, fy + fh) if dark(mid_x, y))
+        top = next((y for y in range(fy, fy + fh) if dark(mid_x, y)), None)
+        if top is None:
+            return None  # no dark client area in sight (yet)
         bottom = next(y for y in range(fy + fh - 1, fy, -1) if dark(mid_x, y))
         left = next(x for x in range(fx, fx + fw) if dark(x, mid_y))
         right = next(x for x in range(fx + fw - 1, fx, -1) if dark(x, mid_y))
