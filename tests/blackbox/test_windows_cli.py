@@ -134,8 +134,12 @@ class TypedInCmd(WineTest):
 
     def test_tray_mode_is_started_and_not_waited_for(self):
         self.assertEqual(self.cmd.type("quenderlin"), "")  # the prompt is back while the tray runs
-        self.addCleanup(self.wine.run, "taskkill", "/f", "/im", "quenderlin.exe")
         harness.wait_for_port(8765)
+        # The tray records its port and its (Windows) process id.
+        with open(os.path.join(self.wine.config_dir, "tray.lock")) as f:
+            port, pid = f.read().split()
+        self.assertEqual(port, "8765")
+        self.assertEqual(self.wine.run("taskkill", "/f", "/pid", pid)[0], 0)
 
     def test_a_closed_output_ends_as_usual(self):
         companion = self.wine.unix_path(INSTALLED + "\\quenderlin.com")
