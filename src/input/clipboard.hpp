@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,13 @@ class Clipboard {
   virtual std::optional<ClipboardContent> save() = 0;
   // Puts every saved format back at once.
   virtual void restore(const ClipboardContent& content) = 0;
+
+  // Waits until another program has fetched the text written last (it has pasted it), at most
+  // `at_most`, and gives whether it did; nothing, at once, when this clipboard cannot tell.
+  virtual std::optional<bool> wait_for_paste(std::chrono::milliseconds at_most) {
+    (void)at_most;
+    return std::nullopt;
+  }
 };
 
 }  // namespace quenderlin::input

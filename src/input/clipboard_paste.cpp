@@ -1,6 +1,7 @@
 #include "input/clipboard_paste.hpp"
 
 #include <optional>
+#include <string>
 
 #include "input/char_typing.hpp"
 #include "input/held_key.hpp"
@@ -68,7 +69,13 @@ void paste_via_clipboard(const std::string& text, TypingContext& tools) {
   if (!clipboard_put(text, tools)) throw InputError("ClipboardError", CLIPBOARD_NOT_CONFIRMED);
   paste_hotkey(tools);
   tools.pause(RESTORE_WAIT);
-  if (saved && needs_restore(*saved, text)) restore_quietly(*tools.clipboard, *saved);
+  if (!saved || !needs_restore(*saved, text)) return;
+  // A target that is busy when the keystroke comes asks for the text later; put back before
+  // that, the earlier content would be what it pastes.
+  if (tools.clipboard->wait_for_paste(PASTE_FETCH_WAIT - RESTORE_WAIT) == false) {
+    tools.log("paste not fetched within " + std::to_string(PASTE_FETCH_WAIT.count()) + " ms");
+  }
+  restore_quietly(*tools.clipboard, *saved);
 }
 
 void type_text_via_clipboard(const std::string& text, TypingContext& tools) {

@@ -22,6 +22,9 @@ inline constexpr double CLIPBOARD_CONFIRM_TIMEOUT = 0.6;  // seconds, from the f
 inline constexpr milliseconds CLIPBOARD_RETRY_PAUSE{20};
 inline constexpr milliseconds MODIFIER_PAUSE{20};
 inline constexpr milliseconds RESTORE_WAIT{150};
+// How long after the paste keystroke the earlier content may wait for a slow target to fetch the
+// text, where the clipboard can tell that it has.
+inline constexpr milliseconds PASTE_FETCH_WAIT{1000};
 
 using Pause = std::function<void(milliseconds)>;
 using LogLine = std::function<void(const std::string&)>;

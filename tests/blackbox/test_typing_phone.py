@@ -4,6 +4,7 @@ German layout, presses named keys, puts the user's clipboard back and never mixe
 A terminal emulator (xterm running cat) gets the phrase key by key instead of a paste."""
 import os
 import shutil
+import signal
 import threading
 import unittest
 
@@ -45,6 +46,23 @@ class TypingThroughThePhone(X11TypingTest):
             with self.subTest(step=arg):
                 action(arg)
                 self.assertEqual(receiver.wait_for_text(want), want)
+
+    def test_a_window_busy_at_the_keystroke_pastes_the_phrase_not_the_earlier_clipboard(self):
+        receiver = self.receiver()
+        self.xvfb.own_clipboard(b"earlier")
+        pid = receiver.proc.pid
+
+        def carry_on():
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        self.addCleanup(carry_on)
+        os.kill(pid, signal.SIGSTOP)  # busy: it takes the keystroke, and asks for the text, later
+        threading.Timer(0.5, carry_on).start()
+        self.say("spät")
+        self.assertEqual(receiver.wait_for_text("spät"), "spät")
+        self.assertEqual(self.xvfb.clipboard().decode(), "earlier")
 
     def test_earlier_clipboard_text_and_image_are_put_back(self):
         receiver = self.receiver()

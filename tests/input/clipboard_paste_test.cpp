@@ -112,6 +112,34 @@ TEST_F(ClipboardFixture, ZeroTimeOutStillWritesAndReadsOnce) {
   EXPECT_EQ(rec.events, (Events{"clip write y", "clip read"}));
 }
 
+// A clipboard that can tell when the text was fetched: the earlier content goes back only after
+// the wait for the paste, which is logged when the target never fetched the text.
+TEST(ClipboardPath, EarlierContentWaitsForTheTargetToFetchThePhrase) {
+  struct TellingClipboard : FakeClipboard {
+    using FakeClipboard::FakeClipboard;
+    std::optional<bool> wait_for_paste(std::chrono::milliseconds at_most) override {
+      rec->events.push_back("clip wait " + std::to_string(at_most.count()));
+      return fetched;
+    }
+    Recorder* rec = nullptr;
+    bool fetched = true;
+  };
+  for (const bool fetched : {true, false}) {
+    Recorder rec;
+    FakeKeyboard keyboard{rec};
+    TellingClipboard clipboard{rec};
+    clipboard.rec = &rec;
+    clipboard.fetched = fetched;
+    clipboard.content = text_content("earlier");
+    TypingContext tools{keyboard, &clipboard, rec.pause(), rec.clock(), rec.log()};
+    type_text_via_clipboard("now", tools);
+    Events tail = {"pause 150", "clip wait 850"};
+    if (!fetched) tail.push_back("log paste not fetched within 1000 ms");
+    tail.push_back("clip write earlier");
+    EXPECT_EQ(rec.events, concat({{"clip save", "clip write now", "clip read"}, PASTE, tail})) << fetched;
+  }
+}
+
 TEST_F(ClipboardFixture, UnreadableClipboardIsNotWrittenBack) {
   clipboard.fail_save = true;
   type_text_via_clipboard("hi", tools);
