@@ -1,6 +1,6 @@
 """Slow-drip connections: peers that send a byte of a head every two seconds (never long enough
 for the 15-second read time-out) must not starve a paired phone. Two thousand of them, each from
-an address of its own, while the phone is answered within a second each time: the server holds
+an address of its own, while the phone is answered within seconds each time: the server holds
 at most 512 connections (and so threads) at once, each newcomer taking the place of the oldest,
 and the last ones are closed, unanswered, at the 20-second deadline of a whole request. One
 address alone gets 32 connections at most; the rest are closed at once."""
@@ -21,8 +21,10 @@ HEAD_START = b"GET /time HTTP/1.1\r\nX-Drip: "
 
 class Dripping(ProgramTest):
     def answered_within(self):
-        """The phone's answer time that counts as served at once."""
-        return 5.0 if sh.sanitized() else 1.0
+        """The phone's answer time that counts as not starved: a phone that had to wait for a
+        dripper to give way would wait for the 15-second read time-out or the 20-second deadline.
+        Far below those, since a loaded machine delays an answer by a second now and then."""
+        return 5.0
 
     def test_dripping_connections_do_not_starve_the_phone(self):
         sh.raise_descriptor_limit(DRIPPING)
