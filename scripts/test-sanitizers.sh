@@ -3,7 +3,7 @@
 #   asan  every unit and black-box test under AddressSanitizer + UndefinedBehaviorSanitizer
 #         (build-asan/), the tests of the Windows build (syntax check, Wine) and of the packages aside;
 #   tsan  the concurrency tests under ThreadSanitizer (build-tsan/, no Qt desktop): unit tests
-#         whose name holds Thread, Race, Concurrent, Parallel, AtOnce, TypeLock or UpdateSlot
+#         whose name holds Thread, Race, Concurrent, Parallel, AtOnce or UpdateSlot
 #         (the nonce and pairing races, typing serialisation, the update slot, worker threads),
 #         and the black-box tests that drive many connections at once (test_framing,
 #         test_signed, test_pairing, test_load_*). Name a new concurrency test so that it
