@@ -42,6 +42,8 @@ TEST(CardSpeech, SpellsTheCodeAndSaysTheTimeInTenSecondSteps) {
     EXPECT_TRUE(speech.heading.startsWith("Pair a device. "));
   }
   EXPECT_TRUE(card_speech(std::nullopt, 0.0, true).heading.endsWith("Too many wrong codes were tried"));
+  EXPECT_EQ(card_speech(std::nullopt, 0.0, true, {0x0A000002, 0x0A000003, 0x0A000009, 0x0A00000A, 0x0A00000B}).heading,
+            "Pair a device. Wrong codes from 10.0.0.2, 10.0.0.3, 10.0.0.9 and 2 more");
 }
 
 bool process_until(const std::function<bool()>& done) {
@@ -107,13 +109,15 @@ TEST_F(PairWindowAccessTest, TheCardIsReadAndNewCodeIsAButton) {
 
 TEST_F(PairWindowAccessTest, AStoppedPairingIsWhatIsRead) {
   pairing_.open(security::PAIR_TTL_TRAY);
-  for (std::uint32_t source = 1; !pairing_.snapshot().stopped; ++source) {  // guessers on many addresses
+  // Guessers on many addresses: 10.0.0.2, 10.0.0.3 and on.
+  for (std::uint32_t source = 0x0A000002; !pairing_.snapshot().stopped; ++source) {
     for (int i = 0; i < security::PAIR_MAX_ATTEMPTS; ++i) {
       pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000", source);
     }
   }
   open(OpenedBy::phone);
   EXPECT_TRUE(named<QWidget>("Pairing stopped. Press New code to pair"));
+  EXPECT_TRUE(named<QWidget>("Pair a device. Wrong codes from 10.0.0.2, 10.0.0.3, 10.0.0.4 and 17 more"));
   EXPECT_FALSE(named<QWidget>("Time left: 2 minutes"));
   named<QPushButton>("New code")->click();
   EXPECT_TRUE(named<QWidget>("Time left: 2 minutes"));

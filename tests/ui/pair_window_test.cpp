@@ -2,6 +2,8 @@
 
 #include "net/discovery.hpp"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -122,7 +124,8 @@ TEST_F(PairWindowTest, NewCodeButtonOpensAFreshCode) {
 
 TEST_F(PairWindowTest, AStoppedPairingWaitsForNewCode) {
   pairing_.open(security::PAIR_TTL_TRAY);
-  for (std::uint32_t source = 1; !pairing_.snapshot().stopped; ++source) {  // guessers on many addresses
+  // Guessers on many addresses: 10.0.0.2, 10.0.0.3 and on.
+  for (std::uint32_t source = 0x0A000002; !pairing_.snapshot().stopped; ++source) {
     for (int i = 0; i < security::PAIR_MAX_ATTEMPTS; ++i) {
       pairing_.try_code(pairing_.snapshot().code == "000000" ? "000001" : "000000", source);
     }
@@ -131,6 +134,10 @@ TEST_F(PairWindowTest, AStoppedPairingWaitsForNewCode) {
   open("code", OpenedBy::phone);
   EXPECT_FALSE(pairing_.snapshot().code);
   EXPECT_TRUE(pairing_.snapshot().stopped);
+  if (const char* dir = std::getenv("QUENDERLIN_SCREENSHOT_DIR")) {  // the picture in the desktop guide
+    process_until([this] { return window_->isVisible(); });
+    window_->grab().save(QString::fromLocal8Bit(dir) + "/pair-window-stopped.png");
+  }
   CardLabel* card = nullptr;
   for (auto* label : window_->findChildren<QLabel*>()) card = card ? card : dynamic_cast<CardLabel*>(label);
   ASSERT_TRUE(card);

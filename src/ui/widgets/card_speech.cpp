@@ -36,9 +36,12 @@ QString spoken_time(double remaining_s) {
 
 }  // namespace
 
-CardSpeech card_speech(const std::optional<std::string>& code, double remaining_s, bool stopped) {
+CardSpeech card_speech(const std::optional<std::string>& code, double remaining_s, bool stopped,
+                       const std::vector<std::uint32_t>& guessers) {
   if (stopped) {
-    return {QStringLiteral("Pair a device. ") + QString::fromUtf8(STOPPED_SUBTITLE),
+    // A reader has no width to keep to: the first three addresses and how many more.
+    const QString subtitle = stopped_subtitle(guessers, [](const QString&) { return true; });
+    return {QStringLiteral("Pair a device. ") + subtitle,
             QString::fromUtf8(STOPPED_HEADING) + QStringLiteral(". ") + QString::fromUtf8(STOPPED_HINT),
             {}};
   }

@@ -3,8 +3,10 @@
 // What the pairing card says to a screen reader: the drawn card is one image, so its code, its
 // time left and its state are given again as text.
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quenderlin::ui {
 
@@ -18,7 +20,8 @@ struct CardSpeech {
 };
 
 // The texts for a card showing code (absent: none yet) with remaining seconds left; a stopped
-// pairing says so in the code's place.
-CardSpeech card_speech(const std::optional<std::string>& code, double remaining_s, bool stopped);
+// pairing says so in the code's place, and names the addresses that guessed as the card does.
+CardSpeech card_speech(const std::optional<std::string>& code, double remaining_s, bool stopped,
+                       const std::vector<std::uint32_t>& guessers = {});
 
 }  // namespace quenderlin::ui

@@ -176,7 +176,7 @@ void PairWindow::render() {
   pixmap.setDevicePixelRatio(scale_);
   card_->setPixmap(pixmap);
   button_ = card.button;
-  controls_->say(card_speech(snap.code, remaining, snap.stopped));
+  controls_->say(card_speech(snap.code, remaining, snap.stopped, snap.guessers));
 }
 
 void PairWindow::tick() {
