@@ -222,9 +222,26 @@ class Gnome(PortalDesktop):
         if first_line(locale) != b"ready":
             raise RuntimeError("the locale1 stand-in did not start")
         self.mutter = self.spawn("mutter", ["mutter", "--headless", "--wayland", "--no-x11", "--wayland-display",
-                                            self.display, "--virtual-monitor", "1280x720"])
+                                            self.display, "--virtual-monitor", "1280x720"],
+                                 env=self.without_key_repeat())
         self.wait_for_compositor(self.mutter)
         self.spawn("portal-gnome", [GNOME_BACKEND])
+
+
+    def without_key_repeat(self):
+        """mutter's settings for its clients: no key repeat. A starved mutter (two cores, the
+        sanitizers' tests beside it) delivered a key's release to the terminal 0.7 s after its
+        press by its own clock, though the portal had brought it both within 15 ms, and the
+        terminal, repeating on its own clock, wrote the letter up to twenty times. Nothing the
+        program sends can prevent that; without repeat, what arrives is what was sent."""
+        settings = os.path.join(self.home, ".config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as f:
+            f.write("[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n")
+        for root, _, files in os.walk(os.path.join(self.home, ".config")):
+            for path in [root] + [os.path.join(root, name) for name in files]:
+                os.chown(path, self.uid, self.gid)
+        return {"GSETTINGS_BACKEND": "keyfile"}
 
 
 class GnomeConsent:
