@@ -44,12 +44,18 @@ class AccessibilityBus:
                         "string:ScreenReaderEnabled", "variant:boolean:true"],
                        env=self._probe_env, stdout=subprocess.DEVNULL, check=True, timeout=30)
 
-    def probe(self, *args, timeout=30):
-        out = subprocess.run([sys.executable, PROBE, *args], env=self._probe_env, capture_output=True,
-                             timeout=timeout)
-        if out.returncode != 0:
-            raise AssertionError("atspi_probe %s failed: %s" % (" ".join(args), out.stderr.decode()))
-        return json.loads(out.stdout)
+    def probe(self, *args, timeout=30, tries=3):
+        """Runs atspi_probe. A reader's call waits for the program's answer less than a second; a
+        program under a sanitizer on a loaded machine is sometimes slower, and the call is made
+        again (a window whose thread hangs fails every try)."""
+        for _ in range(tries):
+            out = subprocess.run([sys.executable, PROBE, *args], env=self._probe_env, capture_output=True,
+                                 timeout=timeout)
+            if out.returncode == 0:
+                return json.loads(out.stdout)
+            if b"Did not receive a reply" not in out.stderr:
+                break
+        raise AssertionError("atspi_probe %s failed: %s" % (" ".join(args), out.stderr.decode()))
 
     def probe_in_background(self, *args):
         return subprocess.Popen([sys.executable, PROBE, *args], env=self._probe_env, stdout=subprocess.DEVNULL,

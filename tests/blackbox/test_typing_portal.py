@@ -93,6 +93,12 @@ class TypingThroughThePortal(ProgramTest):
     def keys(self):
         return [(c["keysym"], c["state"]) for c in self.calls() if c["method"] == "NotifyKeyboardKeysym"]
 
+    def keys_once_as_many_as(self, want):
+        """The keys the desktop was told of, once there are as many as wanted: the portal answers
+        a key once it has passed it on, so the last one may reach the desktop a moment later."""
+        wait_until(lambda: len(self.keys()) >= len(want), timeout=10, what="%d keys at the desktop" % len(want))
+        return self.keys()
+
     def test_one_session_for_the_process_and_the_keys_in_order(self):
         self.start_desktop("allow")
         self.assertIn("  [input] wayland: remote desktop portal (no clipboard: typed key by key)", self.banner)
@@ -110,7 +116,7 @@ class TypingThroughThePortal(ProgramTest):
         want = []
         for sym in keysyms("Hi") + [0xFF0D] + keysyms("ok"):
             want += [(sym, PRESS), (sym, RELEASE)]
-        self.assertEqual(self.keys(), want)
+        self.assertEqual(self.keys_once_as_many_as(want), want)
 
         # A character that the layout lacks is not typed, the phrase is not answered, and the
         # typing log says so without the text.
@@ -148,7 +154,7 @@ class TypingThroughThePortal(ProgramTest):
         want = []
         for sym in [ord("G"), ord("r"), 0xFC, 0xDF, 0xFF0D]:
             want += [(sym, PRESS), (sym, RELEASE)]
-        self.assertEqual(self.keys(), want)
+        self.assertEqual(self.keys_once_as_many_as(want), want)
         _, err = wayland_tool(sway, "portal", "漢", env=env)
         self.assertIn("failed: the active layout has no key for a character", err)
         self.assertEqual(self.keys(), want, "nothing more was sent")
