@@ -35,6 +35,23 @@ class TypingWayland(unittest.TestCase):
         self.addCleanup(receiver.close)
         return receiver
 
+    def chars(self, text):
+        """Types text key by key through the tool's virtual keyboard, which stays until end_tool:
+        the program's keyboard lives as long as the program. A tool that ended at once took its
+        keyboard with it, and sway gave the window the seat's own keymap back before the window
+        had read the last keys (a phrase's last "d", or a line's RETURN, was lost now and then)."""
+        tool = wayland_tool(self.sway, "chars", text, hold=True)
+        self.addCleanup(self.end_tool, tool)
+        return tool
+
+    @staticmethod
+    def end_tool(tool):
+        if not tool.stdin.closed:
+            tool.stdin.close()
+        stop(tool)
+        tool.stdout.close()
+        tool.stderr.close()
+
     def paste(self, text):
         """type_text through the clipboard path; the tool keeps serving the clipboard after it."""
         tool = wayland_tool(self.sway, "text", text, hold=True)
@@ -47,18 +64,20 @@ class TypingWayland(unittest.TestCase):
             with self.subTest(layout=layout):
                 self.sway.layout(layout)
                 gtk = self.gtk()
-                wayland_tool(self.sway, "chars", PHRASE)
+                tool = self.chars(PHRASE)
                 self.assertEqual(gtk.wait_for_text(PHRASE), PHRASE)
+                self.end_tool(tool)
                 gtk.close()
                 foot = self.foot()
                 line = PHRASE.replace("\t", " ") + "\n"  # a terminal's line discipline keeps TAB as it is
-                wayland_tool(self.sway, "chars", line)
+                tool = self.chars(line)
                 self.assertEqual(foot.wait_for_text(line), line)
+                self.end_tool(tool)
                 foot.close()
 
     def test_more_characters_than_one_keymap_holds(self):
         gtk = self.gtk()
-        wayland_tool(self.sway, "chars", MANY)
+        self.chars(MANY)
         self.assertEqual(gtk.wait_for_text(MANY, timeout=60), MANY)
 
     def test_clipboard_path_pastes_and_puts_the_earlier_text_and_image_back_byte_for_byte(self):

@@ -263,7 +263,7 @@ def wayland_tool(sway, mode, arg, hold=False, env=None, wait=True):
     proc = subprocess.Popen(args, env=dict(sway.env, **(env or {})), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
     if hold:
-        proc.first_line = first_line(proc, timeout=60)
+        proc.first_line = first_line(proc, timeout=600)
         return proc
     if not wait:
         return proc
