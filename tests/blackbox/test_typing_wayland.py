@@ -46,11 +46,18 @@ class TypingWayland(unittest.TestCase):
 
     @staticmethod
     def end_tool(tool):
-        if not tool.stdin.closed:
-            tool.stdin.close()
-        stop(tool)
+        """Ends a tool from chars; what it wrote to its error output."""
+        if tool.stdout.closed:
+            return ""
+        tool.stdin.close()
+        try:
+            tool.wait(timeout=10)
+        finally:
+            stop(tool)
+        err = tool.stderr.read()
         tool.stdout.close()
         tool.stderr.close()
+        return err
 
     def paste(self, text):
         """type_text through the clipboard path; the tool keeps serving the clipboard after it."""
@@ -126,9 +133,9 @@ class TypingWayland(unittest.TestCase):
     def test_long_phrase_at_the_paced_rate_keeps_the_receiver(self):
         gtk = self.gtk()
         text = ("Lorem ipsum dolor sit amet, Grüße 漢字 😀 " * 60)[:2400]
-        _, err = wayland_tool(self.sway, "chars", text)
-        self.assertNotIn("failed", err)
+        tool = self.chars(text)
         got = gtk.wait_for_text(text, timeout=60)
+        self.assertNotIn("failed", self.end_tool(tool))
         if got != text:
             import difflib
             changes = [(op, got[i1:i2], text[j1:j2], j1) for op, i1, i2, j1, j2 in
