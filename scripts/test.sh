@@ -27,10 +27,7 @@ rm -rf "$logs" && mkdir -p "$logs"
 processors=$PWD/$logs/processors.json
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "all", "slots": %d}]}]}\n' \
   "$cores" >"$processors"
-# A test that fails is run once more, and counts as failed only if it fails again: a few desktop
-# and load tests (a phrase through a window manager under AddressSanitizer, thread counts on two
-# busy cores) depend on the scheduler now and then. The first failure's output is still shown.
-ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$processors" --repeat until-pass:2)
+ctest_args=(--output-on-failure -j "$wide" --resource-spec-file "$processors")
 
 # The Windows program, or, when its libraries cannot be built, the syntax check of its sources.
 windows_build() {
