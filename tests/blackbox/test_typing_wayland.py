@@ -46,7 +46,7 @@ class TypingWayland(unittest.TestCase):
 
     @staticmethod
     def end_tool(tool):
-        """Ends a tool from chars; what it wrote to its error output."""
+        """Ends a held tool (from chars or paste); what it wrote to its error output."""
         if tool.stdout.closed:
             return ""
         tool.stdin.close()
@@ -62,7 +62,7 @@ class TypingWayland(unittest.TestCase):
     def paste(self, text):
         """type_text through the clipboard path; the tool keeps serving the clipboard after it."""
         tool = wayland_tool(self.sway, "text", text, hold=True)
-        self.addCleanup(lambda: (tool.stdin.close(), stop(tool), tool.stdout.close(), tool.stderr.close()))
+        self.addCleanup(self.end_tool, tool)
         self.assertEqual(tool.first_line.replace(".", "").isdigit(), True, "the tool reported")
         return tool
 

@@ -153,6 +153,22 @@ class PortalDesktop:
                 os.setuid(uid)
         return {"home": home, "env": dict(self.session_env), "preexec_fn": become_user}
 
+    def write_user_file(self, path, text):
+        """Writes text to path (relative to the desktop's HOME), the file and the folders it
+        makes owned by the desktop's user."""
+        full = os.path.join(self.home, path)
+        folder = os.path.dirname(full)
+        made = []
+        while not os.path.isdir(folder):
+            made.append(folder)
+            folder = os.path.dirname(folder)
+        for folder in reversed(made):
+            os.mkdir(folder)
+            os.chown(folder, self.uid, self.gid)
+        with open(full, "w") as f:
+            f.write(text)
+        os.chown(full, self.uid, self.gid)
+
     def own_dir(self, name, mode):
         path = os.path.join(self.dir, name)
         os.mkdir(path, mode)
@@ -234,13 +250,8 @@ class Gnome(PortalDesktop):
         press by its own clock, though the portal had brought it both within 15 ms, and the
         terminal, repeating on its own clock, wrote the letter up to twenty times. Nothing the
         program sends can prevent that; without repeat, what arrives is what was sent."""
-        settings = os.path.join(self.home, ".config", "glib-2.0", "settings")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "keyfile"), "w") as f:
-            f.write("[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n")
-        for root, _, files in os.walk(os.path.join(self.home, ".config")):
-            for path in [root] + [os.path.join(root, name) for name in files]:
-                os.chown(path, self.uid, self.gid)
+        self.write_user_file(".config/glib-2.0/settings/keyfile",
+                             "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n")
         return {"GSETTINGS_BACKEND": "keyfile"}
 
 
@@ -274,13 +285,7 @@ class Kde(PortalDesktop):
     PORTAL_FILE = "kde.portal"
 
     def start(self, layout):
-        config = os.path.join(self.home, ".config")
-        os.mkdir(config)
-        with open(os.path.join(config, "kxkbrc"), "w") as f:
-            f.write("[Layout]\nLayoutList=%s\nUse=true\n" % layout)
-        for root, dirs, files in os.walk(self.home):
-            for name in dirs + files:
-                os.chown(os.path.join(root, name), self.uid, self.gid)
+        self.write_user_file(".config/kxkbrc", "[Layout]\nLayoutList=%s\nUse=true\n" % layout)
         # The installed binary carries a file capability (cap_sys_resource) that an unprivileged
         # start may be refused; a plain copy runs without it.
         kwin = os.path.join(self.dir, "kwin_wayland")
