@@ -8,6 +8,8 @@
 #   base < security, input < net ; base, security < system ; all of them < app < ui
 
 set(QUENDERLIN_FLOOR_ROOT ${CMAKE_BINARY_DIR}/floors)
+# The sanitizer builds leave the header checks to the normal build: their headers are the same.
+option(QUENDERLIN_HEADER_CHECKS "Compile each header of src/ on its own, against its floor alone" ON)
 
 function(quenderlin_floor_include_root folder out)
   set(root ${QUENDERLIN_FLOOR_ROOT}/${folder})
@@ -28,11 +30,13 @@ function(quenderlin_floor_checks target folder root)
   quenderlin_collect_headers(headers ${folder})
   list(TRANSFORM headers PREPEND ${root}/${folder}/)
   target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${root} FILES ${headers})
-  set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
   if(NOT TARGET quenderlin_header_checks)
     add_custom_target(quenderlin_header_checks ALL)
   endif()
-  add_dependencies(quenderlin_header_checks ${target}_verify_interface_header_sets)
+  if(QUENDERLIN_HEADER_CHECKS)
+    set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+    add_dependencies(quenderlin_header_checks ${target}_verify_interface_header_sets)
+  endif()
 
   set(scanned ${ARGN})
   file(GLOB_RECURSE own_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.hpp)
