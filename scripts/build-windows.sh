@@ -102,6 +102,12 @@ install_staged() {
   rm -rf "$stage"
 }
 
+# libcrypto alone (the program's TLS is libcurl's, through Schannel), with the algorithms that
+# nothing here uses left out; SHA-2, AES-GCM, X25519, HKDF and the random generator stay.
+OPENSSL_OFF=(no-shared no-tests no-legacy no-engine no-comp no-ui-console no-aria no-bf no-camellia
+             no-cast no-des no-idea no-md4 no-mdc2 no-rc2 no-rc4 no-rmd160 no-seed no-sm2 no-sm3
+             no-sm4 no-whirlpool no-siphash no-dsa no-ec2m no-srp no-cms no-ts no-ocsp no-ct)
+
 build_openssl() {
   [ -f "$prefix/lib64/libcrypto.a" ] || [ -f "$prefix/lib/libcrypto.a" ] && return
   local src stage=$cache/openssl-stage
@@ -109,10 +115,14 @@ build_openssl() {
   echo "Building OpenSSL (libcrypto) from $src"
   rm -rf "$stage"
   (cd "$src" &&
-   logged openssl-configure ./Configure mingw64 no-shared no-tests --prefix="$prefix" --libdir=lib \
+   logged openssl-configure ./Configure mingw64 "${OPENSSL_OFF[@]}" --prefix="$prefix" --libdir=lib \
                                        --cross-compile-prefix=$host- &&
-   logged openssl-build make -j "$jobs" build_libs &&
-   logged openssl-install make DESTDIR="$stage" install_dev)
+   logged openssl-headers make -j "$jobs" build_generated &&
+   logged openssl-build make -j "$jobs" libcrypto.a)
+  # make's install targets would build libssl too: the library and the headers are copied.
+  mkdir -p "$stage$prefix/lib" "$stage$prefix/include/openssl"
+  cp "$src/libcrypto.a" "$stage$prefix/lib/"
+  cp "$src"/include/openssl/*.h "$stage$prefix/include/openssl/"
   install_staged "$stage"
 }
 
@@ -157,25 +167,52 @@ build_qrencode() {
 # as DLLs (LGPL: a user can replace them), the C and C++ runtimes linked into each, so that nothing
 # but Windows' own DLLs is needed beside them. moc, rcc and uic are the host's (qt6-base-dev-tools,
 # the same version). Installed into a prefix of its own; the build tree (about 2 GB) is removed.
+# Optimised for size, and without the modules, widgets and dialogs that the program never shows
+# (QT_FEATURES_OFF below), which also makes the cold build a fifth shorter.
 #   - with opengl off, dynamicgl (the choice of OpenGL library at run time) must go off too, or the
 #     windows plugin asks for OpenGL classes that are not built;
 #   - with direct2d off the windows plugin still reaches for the DirectWrite font database, which
 #     is then not built: directwrite3 goes off too (GDI is the default font engine anyway);
-#   - Debian's +dfsg tarball drops src/3rdparty/wintab, which the tablet support includes.
+#   - Debian's +dfsg tarball drops src/3rdparty/wintab, which the tablet support includes;
+#   - mainwindow (for the toolbar, which Widgets' compatibility file includes) and inputdialog
+#     (for the vista style) stay.
+QT_FEATURES_OFF=(
+  network sql testlib printsupport concurrent xml dbus opengl dynamicgl vulkan icu jpeg gif zstd glib
+  direct2d directwrite3 tabletevent
+  system_zlib system_pcre2 system_png system_harfbuzz system_freetype system_doubleconversion
+  # Core and Gui
+  xmlstream xmlstreamreader xmlstreamwriter process sharedmemory systemsemaphore filesystemwatcher
+  mimetype mimetype_database jalalicalendar hijricalendar islamiccivilcalendar
+  pdf textodfwriter textmarkdownreader textmarkdownwriter movie filesystemmodel
+  undocommand undostack undogroup
+  # Widgets
+  graphicsview graphicseffect mdiarea dockwidget toolbox statusbar calendarwidget datetimeedit dial
+  lcdnumber splashscreen undoview columnview datawidgetmapper fontcombobox keysequenceedit
+  syntaxhighlighter textbrowser style_stylesheet
+  filedialog fscompleter colordialog fontdialog wizard errormessage progressdialog
+)
+
+# Leaves out of Qt's build what no Windows build of the program loads: the minimal and offscreen
+# platform plugins with the framebuffer helpers, and HarfBuzz's font subsetter, which Qt never
+# calls. Run once on the unpacked source (a second run finds nothing to remove).
+trim_qt_source() {
+  local src=$1
+  sed -i -E '/^ *add_subdirectory\((minimal|offscreen)\)$/d' "$src/src/plugins/platforms/CMakeLists.txt"
+  sed -i -E '/^ *add_subdirectory\((devicediscovery|fbconvenience)\)$/d' "$src/src/platformsupport/CMakeLists.txt"
+  sed -i -E '/^ *src\/hb-subset[a-z0-9-]*\.cc( |$)/d' "$src/src/3rdparty/harfbuzz-ng/CMakeLists.txt"
+}
+
 build_qt() {
   [ -f "$qt_prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ] && return
   local src
   src=$(fetch_source qt6-base)
   echo "Building Qt 6 (Core, Gui, Widgets) from $src; this takes a few minutes"
+  trim_qt_source "$src"
   # A fixed build directory (under the lock): a build that was stopped goes on where it was.
   local build=$cache/qt6-build stage=$cache/qt6-stage
   rm -rf "$stage"
-  local off=(network sql testlib printsupport concurrent xml dbus opengl dynamicgl vulkan icu jpeg gif
-             zstd glib direct2d directwrite3 tabletevent
-             system_zlib system_pcre2 system_png system_harfbuzz system_freetype
-             system_doubleconversion)
   local features=()
-  for f in "${off[@]}"; do features+=("-DFEATURE_$f=OFF"); done
+  for f in "${QT_FEATURES_OFF[@]}"; do features+=("-DFEATURE_$f=OFF"); done
   logged qt6-configure cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
@@ -183,7 +220,8 @@ build_qt() {
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DBUILD_SHARED_LIBS=ON \
     -DCMAKE_SHARED_LINKER_FLAGS=-static -DCMAKE_MODULE_LINKER_FLAGS=-static \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-    -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_png=ON "${features[@]}"
+    -DFEATURE_optimize_size=ON -DFEATURE_freetype=ON -DFEATURE_harfbuzz=ON -DFEATURE_png=ON \
+    "${features[@]}"
   logged qt6-build cmake --build "$build" -j "$jobs"
   DESTDIR=$stage logged qt6-install cmake --install "$build"
   # Moved into place whole, so that a build that fails half-way leaves no half prefix behind.
