@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (the program is build/quenderlin). Extra arguments go to CMake.
 #
+#   scripts/build.sh [--no-debug-info] [CMake arguments...]
+#
 # On a Debian machine the build carries Debian's hardening flags (dpkg-buildflags with
 # hardening=+all), so that the program the tests run is the one that scripts/package-deb.sh
 # packages from this same build/.
+#
+# --no-debug-info builds the same optimised code without debug information, in two thirds of the
+# time: GCC's -g never changes the code it makes, and the package strips the information anyway.
+# The test command builds this way; keep the default for a build whose crash log addr2line reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+debug_info=on
+if [ "${1:-}" = --no-debug-info ]; then
+  debug_info=off
+  shift
+fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-flags=()
+flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG")
+if [ "$debug_info" = off ]; then
+  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+  export DEB_CPPFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
+fi
 if command -v dpkg-buildflags >/dev/null; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   ldflags=$(dpkg-buildflags --get LDFLAGS)
-  flags=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-         -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
-         -DCMAKE_MODULE_LINKER_FLAGS="$ldflags")
+  flags+=(-DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+          -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
+          -DCMAKE_MODULE_LINKER_FLAGS="$ldflags")
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" "$@" >/dev/null
 cmake --build build -j "$jobs"

@@ -5,10 +5,20 @@
 # dpkg-buildflags): the program that the tests run is the one packaged. It is checked with
 # lintian, desktop-file-validate and appstreamcli validate --no-net (without --no-net the
 # validator would fetch the home page).
-#   scripts/package-deb.sh            build, package, check
-#   scripts/package-deb.sh --no-check build and package only
+#   scripts/package-deb.sh                 build, package, check
+#   scripts/package-deb.sh --no-check      build and package only
+#   scripts/package-deb.sh --no-debug-info build/ as scripts/build.sh --no-debug-info makes it
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check=on
+build_args=()
+for arg in "$@"; do
+  case "$arg" in
+    --no-check) check=off ;;
+    --no-debug-info) build_args+=(--no-debug-info) ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
 scripts/install-deps.sh build
 pkgs=(dpkg-dev file lintian desktop-file-utils appstream)
 missing=()
@@ -24,12 +34,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-scripts/build.sh
+scripts/build.sh "${build_args[@]}"
 (cd build && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/CMakeCache.txt)
 deb=dist/quenderlin_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "cpack made no $deb" >&2; exit 1; }
 echo "built $deb ($(stat -c %s "$deb") bytes)"
 
-[ "${1:-}" = --no-check ] && exit 0
+[ "$check" = off ] && exit 0
 scripts/check-deb.sh "$deb"

@@ -15,9 +15,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-scripts/build.sh -DQUENDERLIN_TESTS=ON
+scripts/build.sh --no-debug-info -DQUENDERLIN_TESTS=ON
 # The tests check the package (lintian and the validators) and install it.
-scripts/package-deb.sh --no-check
+scripts/package-deb.sh --no-check --no-debug-info
 
 cores=$(nproc)
 wide=$((cores * 3))
@@ -55,17 +55,19 @@ step() {
 }
 
 # The builds behind the tests, one after the other, at idle priority (their children inherit it):
-# AddressSanitizer's, ThreadSanitizer's, the Windows program, its setup programs. The tests of
-# each start once it is done, while the next one builds.
+# AddressSanitizer's, the Windows program, its setup programs, ThreadSanitizer's. The tests of
+# each start once it is done, while the next one builds. The Wine tests spend much of their time
+# waiting, so the builds after them fill the processors meanwhile; the TSan tests, short and busy,
+# come last.
 (
   chrt --idle -p 0 "$BASHPID" >/dev/null || true
   renice -n 19 -p "$BASHPID" >/dev/null || true
   step asan scripts/test-sanitizers.sh --build-only asan || true
-  step tsan scripts/test-sanitizers.sh --build-only tsan || true
   if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
     step windows-build windows_build || true
     step windows-packages windows_packages || true
   fi
+  step tsan scripts/test-sanitizers.sh --build-only tsan || true
 ) &
 background=$!
 
@@ -80,16 +82,19 @@ finished() {
   [ "$(cat "$logs/$1.status")" = 0 ]
 }
 
-status=0
-ctest --test-dir build "${ctest_args[@]}" -E '^blackbox\.test_(windows|package_windows)' "$@" || status=1
-# The same tests under AddressSanitizer + UBSan, and the concurrency tests under ThreadSanitizer.
-for preset in asan tsan; do
-  if finished "$preset"; then
-    QUENDERLIN_CTEST_ARGS="${ctest_args[*]}" scripts/test-sanitizers.sh --test-only "$preset" || status=1
+# Runs the tests of a sanitizer build once the background has made it.
+sanitizer_tests() {
+  if finished "$1"; then
+    QUENDERLIN_CTEST_ARGS="${ctest_args[*]}" scripts/test-sanitizers.sh --test-only "$1" || status=1
   else
     status=1
   fi
-done
+}
+
+status=0
+ctest --test-dir build "${ctest_args[@]}" -E '^blackbox\.test_(windows|package_windows)' "$@" || status=1
+# The same tests under AddressSanitizer + UBSan.
+sanitizer_tests asan
 # The Wine tests on the Windows build that came meanwhile (while its setup programs are made),
 # then the setup program's test.
 if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
@@ -100,5 +105,7 @@ if [ "${QUENDERLIN_WINDOWS:-on}" != off ]; then
   finished windows-packages || status=1
 fi
 ctest --test-dir build "${ctest_args[@]}" -R '^blackbox\.test_package_windows$' "$@" || status=1
+# The concurrency tests under ThreadSanitizer.
+sanitizer_tests tsan
 wait "$background" || true
 exit $status
