@@ -8,7 +8,9 @@
 #   base < security, input < net ; base, security < system ; all of them < app < ui
 
 set(QUENDERLIN_FLOOR_ROOT ${CMAKE_BINARY_DIR}/floors)
-# The sanitizer builds leave the header checks to the normal build: their headers are the same.
+# The sanitizer builds and the Windows build leave the header checks to the normal build: their
+# headers are the same (no floor has a header of its own for Windows; one that comes would be
+# checked only where it compiles, so the Windows build would then turn this back on).
 option(QUENDERLIN_HEADER_CHECKS "Compile each header of src/ on its own, against its floor alone" ON)
 
 function(quenderlin_floor_include_root folder out)

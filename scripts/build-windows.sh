@@ -246,7 +246,7 @@ build_program() {
   export CCACHE_DIR=$cache/ccache CCACHE_BASEDIR=$root
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DQUENDERLIN_WIN_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF >/dev/null
+    -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_HEADER_CHECKS=OFF >/dev/null
   cmake --build build-windows -j "$jobs"
 }
 

@@ -37,7 +37,8 @@ if [ "${1:-}" = --next ]; then
   export CCACHE_DIR=${QUENDERLIN_WIN_CACHE:-$HOME/.cache/quenderlin-win}/ccache CCACHE_BASEDIR=$root
   launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' build-windows/CMakeCache.txt)
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DQUENDERLIN_WIN_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_VERSION="$version" \
+    -DCMAKE_BUILD_TYPE=Release -DQUENDERLIN_GUI=ON -DQUENDERLIN_TESTS=OFF -DQUENDERLIN_HEADER_CHECKS=OFF \
+    -DQUENDERLIN_VERSION="$version" \
     -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" >/dev/null
   cmake --build "$build" -j "$jobs" --target quenderlin setup_helper
 fi
