@@ -174,8 +174,8 @@ build_qrencode() {
 #   - with direct2d off the windows plugin still reaches for the DirectWrite font database, which
 #     is then not built: directwrite3 goes off too (GDI is the default font engine anyway);
 #   - Debian's +dfsg tarball drops src/3rdparty/wintab, which the tablet support includes;
-#   - mainwindow (for the toolbar, which Widgets' compatibility file includes) and inputdialog
-#     (for the vista style) stay.
+#   - mainwindow (for the toolbar, which Widgets' compatibility file includes), inputdialog and
+#     textedit (for the vista style) and regularexpression (Qt's configure fails without it) stay.
 QT_FEATURES_OFF=(
   network sql testlib printsupport concurrent xml dbus opengl dynamicgl vulkan icu jpeg gif zstd glib
   direct2d directwrite3 tabletevent
