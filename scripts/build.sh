@@ -7,23 +7,20 @@
 # hardening=+all), so that the program the tests run is the one that scripts/package-deb.sh
 # packages from this same build/.
 #
-# --no-debug-info builds the same optimised code without debug information, in two thirds of the
-# time: GCC's -g never changes the code it makes, and the package strips the information anyway.
+# --no-debug-info builds the same optimised code without debug information, with a fifth less
+# compile time: GCC's -g never changes the code it makes, and the package strips it anyway.
 # The test command builds this way; keep the default for a build whose crash log addr2line reads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-debug_info=on
+build_type_flags="-O2 -g -DNDEBUG"
 if [ "${1:-}" = --no-debug-info ]; then
-  debug_info=off
+  build_type_flags="-O2 -DNDEBUG"
+  export DEB_CPPFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
   shift
 fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG")
-if [ "$debug_info" = off ]; then
-  flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
-  export DEB_CPPFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
-fi
+flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$build_type_flags")
 if command -v dpkg-buildflags >/dev/null; then
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   ldflags=$(dpkg-buildflags --get LDFLAGS)
