@@ -25,8 +25,10 @@ class TypedCmd:
         self.out = b""
         self.err = b""
         self.lock = threading.Lock()
-        for stream, name in ((self.proc.stdout, "out"), (self.proc.stderr, "err")):
-            threading.Thread(target=self._collect, args=(stream, name), daemon=True).start()
+        self.readers = [threading.Thread(target=self._collect, args=(stream, name), daemon=True)
+                        for stream, name in ((self.proc.stdout, "out"), (self.proc.stderr, "err"))]
+        for reader in self.readers:
+            reader.start()
         self.type('cd /d "%s"' % INSTALLED)
 
     def _collect(self, stream, name):
@@ -54,8 +56,23 @@ class TypedCmd:
         self.proc.stdin.write(b"exit\r\n")
         self.proc.stdin.close()
         self.proc.wait(timeout=60)
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        # A program that cmd started may still hold the pipes; closing a stream that a reader is
+        # blocked on would wait for that reader forever.
+        for reader in self.readers:
+            reader.join(timeout=10)
+        if not any(reader.is_alive() for reader in self.readers):
+            self.proc.stdout.close()
+            self.proc.stderr.close()
+
+
+def tray_record(config_dir):
+    """The tray's record (port, process id) in its lock file; None while there is none."""
+    try:
+        with open(os.path.join(config_dir, "tray.lock")) as f:
+            fields = f.read().split()
+    except OSError:
+        return None
+    return tuple(fields) if len(fields) == 2 else None
 
 
 def tearDownModule():
@@ -133,13 +150,18 @@ class TypedInCmd(WineTest):
         self.assertIsNone(self.wine.reg_query(RUN_KEY, "Quenderlin"))
 
     def test_tray_mode_is_started_and_not_waited_for(self):
+        self.addCleanup(self.end_recorded_tray)  # whatever happens: it holds cmd's output pipe
         self.assertEqual(self.cmd.type("quenderlin"), "")  # the prompt is back while the tray runs
         harness.wait_for_port(8765)
-        # The tray records its port and its (Windows) process id.
-        with open(os.path.join(self.wine.config_dir, "tray.lock")) as f:
-            port, pid = f.read().split()
+        # The tray records its port and its (Windows) process id once it has bound the port.
+        port, pid = harness.wait_until(lambda: tray_record(self.wine.config_dir), 30, "the tray's record")
         self.assertEqual(port, "8765")
         self.assertEqual(self.wine.run("taskkill", "/f", "/pid", pid)[0], 0)
+
+    def end_recorded_tray(self):
+        record = tray_record(self.wine.config_dir)
+        if record is not None:
+            self.wine.run("taskkill", "/f", "/pid", record[1])
 
     def test_a_closed_output_ends_as_usual(self):
         companion = self.wine.unix_path(INSTALLED + "\\quenderlin.com")
