@@ -211,10 +211,14 @@ class Desktop(DesktopTest):
         time.sleep(1.0)  # long enough for the window to take the focus, were it going to
         self.assertEqual(phone.type_text("still here").obj, {"status": "ok"})
         self.assertEqual(receiver.wait_for_text("still here"), "still here")
+        self.assertTrue(receiver.active())
 
         code = harness.wait_until(lambda: read_code(self.screen, window), 30, "a readable code")
         x, y, _, _ = self.screen.client_area(window)
         self.screen.click(x + 170, y + TAB_H + 60)  # the card's glyph: the user activates the window
+        # Wine sends a key to the window that is active when the key comes, and on a busy machine
+        # the click makes the window active a moment later.
+        harness.wait_until(lambda: not receiver.active(), 30, "the clicked window to take over from the editor")
         self.screen.run("xdotool", "key", "Tab", "Tab", "Return")  # "New code"
         harness.wait_until(lambda: read_code(self.screen, window) not in (None, code), 30, "a new code")
         self.screen.run("xdotool", "key", "Escape")

@@ -4,6 +4,8 @@
 // Whenever the control's text differs from what OUTPUT_FILE last received, the text is written
 // there as UTF-8 (to a temporary beside it, then renamed over it), so a test reads the control's
 // whole content at any moment. The file is first written, empty, once the control has the focus.
+// OUTPUT_FILE.active holds "1" while the window is the active one and "0" once another took over,
+// so a test knows where keys that it sends now will go.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -55,12 +57,27 @@ void dump(Receiver& r) {
   }
 }
 
+void note_activation(const Receiver& r, bool active) {
+  const std::wstring path = r.output + L".active";
+  const std::wstring temp = path + L".part";
+  const HANDLE file =
+      ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD done = 0;
+  const bool ok = ::WriteFile(file, active ? "1" : "0", 1, &done, nullptr) && done == 1;
+  ::CloseHandle(file);
+  if (ok) ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* r = reinterpret_cast<Receiver*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_SIZE:
       if (r != nullptr && r->edit != nullptr) ::MoveWindow(r->edit, 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
       return 0;
+    case WM_ACTIVATE:
+      if (r != nullptr) note_activation(*r, LOWORD(wparam) != WA_INACTIVE);
+      return ::DefWindowProcW(window, message, wparam, lparam);
     case WM_SETFOCUS:
       if (r != nullptr && r->edit != nullptr) ::SetFocus(r->edit);
       return 0;
