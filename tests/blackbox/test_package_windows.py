@@ -177,6 +177,21 @@ class SetupTest(WineTest):
         harness.wait_until(lambda: self.installed_version() is None and not os.path.exists(self.unix_dir), 60,
                            "the uninstall")
 
+    def windows_processes(self, image_name):
+        """The Unix pids of this prefix's Windows processes whose command line holds image_name."""
+        pids = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    cmdline = f.read()
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if image_name.encode() in cmdline and ("WINEPREFIX=" + self.wine.prefix).encode() in environ:
+                pids.append(int(pid))
+        return pids
+
     def temp_dir(self):
         """The Unix path of the Wine user's %TEMP%, where the updater downloads."""
         status, out, _ = self.wine.run("cmd", "/c", "echo %TEMP%")
@@ -321,7 +336,7 @@ class SetupTest(WineTest):
         print("update: manifest to the new version serving in %.1f s" % (time.monotonic() - began))
         # The setup closes its window once it has started the new version; until then it holds
         # the mutex that keeps a second setup (or the uninstaller) out.
-        harness.wait_until(lambda: not self.wine.processes("Quenderlin-Setup.exe"), 60, "the setup ending")
+        harness.wait_until(lambda: not self.windows_processes("Quenderlin-Setup.exe"), 60, "the setup ending")
         self.assertEqual(self.installed_version(), NEXT_VERSION)
         self.assertEqual(self.run_installed("--version").communicate(), (0, NEXT_VERSION + "\n", ""))
         # The new version, started by the setup, removes the downloaded setup once that has ended.

@@ -3,6 +3,7 @@ registry's Run key; and the same commands typed into an interactive cmd in the i
 where quenderlin.com (the console companion) is what cmd runs."""
 import os
 import subprocess
+import tempfile
 import threading
 
 import harness
@@ -165,9 +166,14 @@ class TypedInCmd(WineTest):
 
     def test_a_closed_output_ends_as_usual(self):
         companion = self.wine.unix_path(INSTALLED + "\\quenderlin.com")
-        done = subprocess.run(["sh", "-c", 'wine "$1" --version >&-; echo "status $?"', "sh", companion],
-                              env=self.wine.env, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        self.assertEqual(done.stdout, b"status 0\n")
+        # The status goes to a file, not a pipe: Wine's desktop process, when the program starts
+        # it, inherits the program's error stream and keeps it open while this test's cmd lives.
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["sh", "-c", 'wine "$1" --version >&-; echo "status $?"', "sh", companion],
+                           env=self.wine.env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=60)
+            out.seek(0)
+            self.assertEqual(out.read(), b"status 0\n")
 
 
 if __name__ == "__main__":

@@ -121,31 +121,6 @@ class WinePrefix:
                  "stderr": subprocess.DEVNULL}
         subprocess.run(["wineserver", "-p"], check=True, timeout=60, **quiet)
         subprocess.run(["wine", "cmd", "/c", "exit"], check=True, timeout=120, **quiet)
-        self._start_desktop(quiet)
-
-    def _start_desktop(self, quiet):
-        """Wine's desktop process (explorer.exe /desktop) comes with the first program that needs
-        it and goes a moment after the last one ends, and one that a test's program started would
-        hold that program's pipes as long as it lives. Started on its own, with no other desktop
-        process up, it stays until the prefix is closed."""
-        harness.wait_until(lambda: not self.processes("explorer.exe"), 120, "Wine's first desktop process to end")
-        self.desktop = subprocess.Popen(["wine", "explorer", "/desktop"], **quiet)
-        harness.wait_until(lambda: self.processes("explorer.exe"), 60, "the desktop process")
-
-    def processes(self, image_name):
-        """The Unix pids of this prefix's Windows processes whose command line holds image_name."""
-        pids = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    cmdline = f.read()
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    environ = f.read().split(b"\0")
-            except OSError:
-                continue
-            if image_name.encode() in cmdline and ("WINEPREFIX=" + self.prefix).encode() in environ:
-                pids.append(int(pid))
-        return pids
 
     def unix_path(self, windows_path):
         """The file behind a C: path of this prefix."""
@@ -176,11 +151,6 @@ class WinePrefix:
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=60)
-        try:
-            self.desktop.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.desktop.kill()
-            self.desktop.wait()
         self.xvfb.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
