@@ -194,12 +194,17 @@ QT_FEATURES_OFF=(
 
 # Leaves out of Qt's build what no Windows build of the program loads: the minimal and offscreen
 # platform plugins with the framebuffer helpers, and HarfBuzz's font subsetter, which Qt never
-# calls. Run once on the unpacked source (a second run finds nothing to remove).
+# calls. HarfBuzz is compiled as one translation unit, as its own harfbuzz.cc is meant to be:
+# its ~80 files each parse the same large template headers, and one unit takes a fifth of the
+# processor time (33 s against 177 s). Run once on the unpacked source (a second run changes
+# nothing).
 trim_qt_source() {
-  local src=$1
+  local src=$1 harfbuzz=$1/src/3rdparty/harfbuzz-ng/CMakeLists.txt
   sed -i -E '/^ *add_subdirectory\((minimal|offscreen)\)$/d' "$src/src/plugins/platforms/CMakeLists.txt"
   sed -i -E '/^ *add_subdirectory\((devicediscovery|fbconvenience)\)$/d' "$src/src/platformsupport/CMakeLists.txt"
-  sed -i -E '/^ *src\/hb-subset[a-z0-9-]*\.cc( |$)/d' "$src/src/3rdparty/harfbuzz-ng/CMakeLists.txt"
+  sed -i -E '/^ *src\/hb-subset[a-z0-9-]*\.cc( |$)/d' "$harfbuzz"
+  grep -q UNITY_BUILD "$harfbuzz" ||
+    echo 'set_target_properties(BundledHarfbuzz PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)' >>"$harfbuzz"
 }
 
 build_qt() {
