@@ -39,35 +39,29 @@ std::wstring edit_text(HWND edit) {
   return text;
 }
 
-void dump(Receiver& r) {
-  const std::wstring text = edit_text(r.edit);
-  if (r.written && text == r.last) return;
-  const std::wstring temp = r.output + L".part";
+// Writes bytes to a temporary beside path, then renames it over path, so a reader never sees half.
+bool replace_file(const std::wstring& path, const std::string& bytes) {
+  const std::wstring temp = path + L".part";
   const HANDLE file =
       ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  const std::string bytes = to_utf8(text);
+  if (file == INVALID_HANDLE_VALUE) return false;
   DWORD done = 0;
   const bool ok =
       ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
   ::CloseHandle(file);
-  if (ok && ::MoveFileExW(temp.c_str(), r.output.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  return ok && ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void dump(Receiver& r) {
+  const std::wstring text = edit_text(r.edit);
+  if (r.written && text == r.last) return;
+  if (replace_file(r.output, to_utf8(text))) {
     r.last = text;
     r.written = true;
   }
 }
 
-void note_activation(const Receiver& r, bool active) {
-  const std::wstring path = r.output + L".active";
-  const std::wstring temp = path + L".part";
-  const HANDLE file =
-      ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD done = 0;
-  const bool ok = ::WriteFile(file, active ? "1" : "0", 1, &done, nullptr) && done == 1;
-  ::CloseHandle(file);
-  if (ok) ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-}
+void note_activation(const Receiver& r, bool active) { replace_file(r.output + L".active", active ? "1" : "0"); }
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* r = reinterpret_cast<Receiver*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
