@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build_type_flags="-O2 -g -DNDEBUG"
 if [ "${1:-}" = --no-debug-info ]; then
   build_type_flags="-O2 -DNDEBUG"
-  export DEB_CPPFLAGS_MAINT_STRIP=-g DEB_CXXFLAGS_MAINT_STRIP=-g
+  export DEB_CXXFLAGS_MAINT_STRIP=-g
   shift
 fi
 jobs=$(nproc)
